@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "kesh2/Module.h"
+
+namespace vm::host {
+
+// A module library loaded by file name, and its entry GetKesh2Module found by
+// name, as the framework does it. Unloads the library when destroyed.
+class ModuleLibrary {
+ public:
+  using Entry = kesh2::IModule* (*)(const std::string&);
+
+  // Raises std::runtime_error with the loader's message when the library or
+  // its entry cannot be found.
+  explicit ModuleLibrary(const std::string& fileName);
+  ~ModuleLibrary();
+  ModuleLibrary(const ModuleLibrary&) = delete;
+  ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+  kesh2::IModule* getModule(const std::string& moduleName) const;
+  const std::string& fileName() const { return mFileName; }
+
+ private:
+  std::string mFileName;
+  void* mHandle;
+  Entry mEntry;
+};
+
+// The file next to the running executable, where the build puts the module.
+std::string besideExecutable(const std::string& fileName);
+
+}  // namespace vm::host

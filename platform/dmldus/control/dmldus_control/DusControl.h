@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Test control of the diagnostics stand-in: trace levels, and the records the
+// facility has received.
+namespace dml::dus::control {
+
+enum class RecordKind { Trace, Event, Fatal };
+
+struct Record {
+  RecordKind kind = RecordKind::Trace;
+  int level = 0;     // trace level; 0 for events and fatal records
+  int severity = 0;  // fatal records: the severity given to dus_sds_fatal
+  int code = 0;      // fatal and event records: the code given
+  std::string source;
+  int line = 0;
+  std::string function;
+  std::string component;
+  std::string message;
+};
+
+// Which trace levels are wanted; by default every level is.
+void setTraceLevel(int level, bool enabled);
+void enableAllTraceLevels();
+void disableAllTraceLevels();
+
+// Whether records are kept (benchmarks switch it off).
+void setRecording(bool on);
+
+std::vector<Record> records();
+void clearRecords();
+
+// Called for every record as it arrives, on the reporting thread.
+void setListener(std::function<void(const Record&)> listener);
+
+// One readable line: "FATAL [VOSK_MORVEK] function (source:line): message".
+std::string describe(const Record& record);
+
+const char* kindName(RecordKind kind);
+
+}  // namespace dml::dus::control

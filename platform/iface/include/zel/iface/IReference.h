@@ -1,0 +1,16 @@
+#pragma once
+
+namespace zel::iface {
+
+// Marker for interfaces handed between libraries by shared pointer.
+class IReference {
+ public:
+  virtual ~IReference() = default;
+
+ protected:
+  IReference() = default;
+  IReference(const IReference&) = default;
+  IReference& operator=(const IReference&) = default;
+};
+
+}  // namespace zel::iface

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interfaces/persisttypes.h"
+#include "persistlib/Resource.h"
+
+// Test control of the persistence stand-in: building and inspecting the
+// in-memory resource model, the operator's writes, notification delivery,
+// the call log and fault injection.
+namespace zel::ctlrsvc::persistlib::control {
+
+// What an attribute holds.
+struct StoredValue {
+  int kind = 0;
+  int intValue = 0;
+  std::string text;
+
+  bool operator==(const StoredValue& other) const {
+    return kind == other.kind && intValue == other.intValue && text == other.text;
+  }
+};
+
+constexpr int kKindInteger = 0;
+constexpr int kKindBoolean = 1;
+constexpr int kKindString = 10;
+
+StoredValue integerValue(int value);  // kind 0, decimal text
+StoredValue booleanValue(bool value); // kind 1, integer 0 or 1, text "false" or "true"
+StoredValue textValue(const std::string& text);  // kind 10, integer atoi of the text
+
+// Resource type names used in paths and fixtures, and their numbers. Type 17
+// is RES_SHEET; the others are the stand-in's own assignment.
+std::string resourceTypeName(RemResourceTypeID type);
+bool resourceTypeFromName(const std::string& name, RemResourceTypeID& type);
+
+// Empties the model to a root of type RES_MODULAR_RESOURCE_MODEL, drops every
+// subscription, waits for deliveries under way, clears the call log, the
+// registered clients and the fault injection.
+void resetModel();
+
+// Replaces the model by one described in JSON (format in the stand-in's
+// README: {"type": ..., "attributes": {...}, "children": [...]}). Raises
+// PersistError with the place of the fault when the text is not a model.
+void loadModelJson(const std::string& json);
+void loadModelFile(const std::string& path);
+std::string dumpModelJson();
+
+// Adds a child of that type and returns it.
+Resource addChild(Resource& parent, RemResourceTypeID type);
+void removeChild(Resource& parent, Resource& child);
+
+// The operator's side: writes (creating the attribute when missing) and
+// notifies the subscribers of the resource, as a write through the service does.
+void writeAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value);
+// Sets up an attribute without notifying anyone.
+void putAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value);
+void removeAttribute(Resource& resource, RemAttributeIDEnum id);
+std::optional<StoredValue> readAttribute(const Resource& resource, RemAttributeIDEnum id);
+
+// Blocks until every notification queued so far has been delivered.
+void waitForNotifications();
+// Notifications whose handler raised, with the error text.
+std::vector<std::string> notificationErrors();
+std::size_t subscriptionCount();
+
+// The clients registered with RegisterPersistClient and not unregistered.
+std::vector<std::string> registeredClients();
+
+// Every operation of Resource and ResourceIterator made through the public
+// interface, in order, as "getResource(165,false)", "setAttribute(974,-3,false)",
+// "setMultipleAttributesByPath(22,false)", "update", ... Off by default.
+void setCallLogging(bool on);
+std::vector<std::string> callLog();
+void clearCallLog();
+// How many public operations have been made since the last reset (always counted).
+std::uint64_t callCount();
+
+// Makes the k-th public operation from now (1 = the next) raise PersistError; 0 turns it off.
+void failAtCall(std::uint64_t k);
+
+}  // namespace zel::ctlrsvc::persistlib::control

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <boost/noncopyable.hpp>
+#include <memory>
+
+#include "activeobject/ActiveObject.h"
+#include "interfaces/active_object.h"
+#include "kesh2/Module.h"
+#include "sysconfig/SystemConfig.h"
+#include "vosk_morvek/IRemAccess.h"
+
+namespace zel::dvcprx::vosk_morvek {
+
+class DynamicDeviceSettings;
+class RemDFDSettings;
+
+// The module: registered with the framework under "VOSK_REMACCESS Module",
+// handed to the engine connector as its IRemAccess at registration.
+class RemLin : public kesh2::Module,
+               private boost::noncopyable,
+               public IRemAccess,
+               public std::enable_shared_from_this<RemLin> {
+ public:
+  // State guarded by the active-object lock.
+  struct OuterData {
+    static constexpr const char* kOuterTypeName = "struct zel::dvcprx::vosk_morvek::RemLin::OuterData";
+
+    std::shared_ptr<iface::sysconfig::ISystemConfig> mSystemConfig;
+    std::shared_ptr<iface::sysconfig::ISystemConfigAccess> mSystemConfigAccess;
+  };
+
+  RemLin();
+  ~RemLin() override;
+
+  // Life cycle.
+  void registerModule() override;
+  void connectModule() override;
+  void stopModule() override;
+  void disconnectModule() override;
+  void terminateModule() override;
+
+  // IRemAccess: engine information items.
+  void setEngineInformationValue(const std::wstring& name, int value) override;
+  int getEngineInformationValue(const std::wstring& name) override;
+  void setPaperOutputEngineInformationValue(const std::wstring& outputId, const std::wstring& name,
+                                            int value) override;
+  int getPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                           const std::wstring& name) override;
+
+  // IRemAccess: dynamic device settings.
+  void setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) override;
+  void sendAllDynamicDeviceSettings() override;
+  void disableEngineScannerSettings() override;
+
+  // IRemAccess: DFD finisher settings.
+  void setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) override;
+  void sendAllDFDSettings() override;
+
+  // IRemAccess: firmware-upgrade policy.
+  bool isUpgradingPolicyManual() override;
+
+  // IRemAccess: engine setting attributes and calibration timestamps.
+  bool getEngineLoggingEnabled() override;
+  int getDFDErrorLocation() override;
+  bool getEnvelopeKitInstalled() override;
+  std::string getAutoFirmwareUpgradeBundleName() override;
+  std::list<std::string> getEngineSettingsItemIds() override;
+  void setMaxFillHeight(int height) override;
+  int getMaxFillHeight() override;
+  void setMinFillLevelPercentage(int percentage) override;
+  int getMinFillLevelPercentage() override;
+  int getShiftingOffset() override;
+  void setShiftingOffset(int offset) override;
+  void setDateTimeLastShadingCorrection(boost::posix_time::ptime time) override;
+  boost::posix_time::ptime getDateTimeLastShadingCorrection() override;
+  void setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) override;
+  boost::posix_time::ptime getDateTimeLastAutoGradationAdjustment() override;
+  bool getHighVolumeModeEnabled() override;
+  void setHighVolumeModeEnabled(bool enabled) override;
+  bool getLongSheetsSupported() override;
+  void setLongSheetsSupported(bool supported) override;
+
+  // IRemAccess: trays and media.
+  std::map<int, TrayInfo> getTrays() override;
+  void setTray(int trayNumber, TrayInfo tray) override;
+
+  // IRemAccess: consumables and finisher states.
+  TonerLevel getReplacementLevel(Consumable toner) override;
+  void setReplacementLevel(Consumable toner, TonerLevel level) override;
+  DeathMensSwitchState getDeathMensSwitchState() override;
+  void setDeathMensSwitchState(DeathMensSwitchState state) override;
+  KoltraDieConfiguration getKoltraDieConfiguration() override;
+
+ private:
+  std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
+  std::shared_ptr<RemDFDSettings> mDFDSettings;
+  std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
+  iface::ao::Outer<OuterData> mOuter;
+};
+
+}  // namespace zel::dvcprx::vosk_morvek

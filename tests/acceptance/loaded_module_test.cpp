@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ModuleLoader.h"
+#include "StandIns.h"
+#include "connector_control/ConnectorControl.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
+#include "sysconfig_control/SystemConfigControl.h"
+#include "vosk_morvek/IRemAccess.h"
+
+namespace vm::test {
+namespace {
+
+namespace connector = zel::dvcprx::vosk_morvek::control;
+
+// The module as the controller and the connector see it: the library loaded
+// by file name, the module found by name, the access received by the connector.
+class LoadedModuleTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    mLibrary = std::make_unique<host::ModuleLibrary>(host::besideExecutable(VM_MODULE_FILE_NAME));
+  }
+
+  void TearDown() override {
+    connector::reset();  // the access points into the library
+    mLibrary.reset();
+    StandInTest::TearDown();
+  }
+
+  std::unique_ptr<host::ModuleLibrary> mLibrary;
+};
+
+TEST_F(LoadedModuleTest, FrameworkDrivesTheWholeLifeCycleAndTheConnectorGetsOneAccess) {
+  kesh2::IModule* module = mLibrary->getModule("VOSK_REMACCESS Module");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(mLibrary->getModule("some other module"), nullptr);
+
+  for (const auto& step : kesh2::control::startupSteps()) {
+    kesh2::control::runStep(*module, step);
+  }
+  EXPECT_EQ(connector::setRemAccessCount(), 1);
+  EXPECT_NE(connector::remAccess(), nullptr);
+  EXPECT_EQ(zel::ctlrsvc::persistlib::control::registeredClients(),
+            std::vector<std::string>{"RemLin"});
+  for (const auto& step : kesh2::control::shutdownSteps()) {
+    kesh2::control::runStep(*module, step);
+  }
+
+  std::vector<std::string> confirmed;
+  for (const auto& confirmation : kesh2::control::confirmations()) {
+    EXPECT_EQ(confirmation.module, "VOSK_REMACCESS Module");
+    confirmed.push_back(confirmation.step);
+  }
+  std::vector<std::string> expected = kesh2::control::startupSteps();
+  expected.insert(expected.end(), kesh2::control::shutdownSteps().begin(),
+                  kesh2::control::shutdownSteps().end());
+  EXPECT_EQ(confirmed, expected);
+  EXPECT_EQ(zel::iface::sysconfig::control::counts().openAccesses, 0);
+  EXPECT_TRUE(zel::ctlrsvc::persistlib::control::registeredClients().empty());
+}
+
+}  // namespace
+}  // namespace vm::test
