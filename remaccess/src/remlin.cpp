@@ -75,6 +75,14 @@ void RemLin::disconnectModule() {
 
 void RemLin::terminateModule() { confirmTerminateModule(); }
 
+iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const char* function) {
+  OuterData& outer = mOuter.get();
+  if (!outer.mSystemConfigAccess) {
+    VM_FATAL(VM_SITE(function), "mSystemConfigAccess not set");
+  }
+  return *outer.mSystemConfigAccess;
+}
+
 // ---------------------------------------------------------------- engine information items
 
 void RemLin::setEngineInformationValue(const std::wstring&, int) {
@@ -167,9 +175,7 @@ boost::posix_time::ptime RemLin::getDateTimeLastAutoGradationAdjustment() {
   notAvailable(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment));
 }
 
-bool RemLin::getHighVolumeModeEnabled() {
-  notAvailable(REMLIN_FUNCTION(getHighVolumeModeEnabled));
-}
+bool RemLin::getHighVolumeModeEnabled() { notAvailable(REMLIN_FUNCTION(getHighVolumeModeEnabled)); }
 
 void RemLin::setHighVolumeModeEnabled(bool) {
   notAvailable(REMLIN_FUNCTION(setHighVolumeModeEnabled));

@@ -23,7 +23,8 @@ class RemLin : public kesh2::Module,
  public:
   // State guarded by the active-object lock.
   struct OuterData {
-    static constexpr const char* kOuterTypeName = "struct zel::dvcprx::vosk_morvek::RemLin::OuterData";
+    static constexpr const char* kOuterTypeName =
+        "struct zel::dvcprx::vosk_morvek::RemLin::OuterData";
 
     std::shared_ptr<iface::sysconfig::ISystemConfig> mSystemConfig;
     std::shared_ptr<iface::sysconfig::ISystemConfigAccess> mSystemConfigAccess;
@@ -92,6 +93,11 @@ class RemLin : public kesh2::Module,
   KoltraDieConfiguration getKoltraDieConfiguration() override;
 
  private:
+  // The module's system-configuration access; the caller holds the
+  // active-object lock. Before registration and after disconnection there is
+  // none, and the operation named by function is refused.
+  iface::sysconfig::ISystemConfigAccess& lockedSystemConfigAccess(const char* function);
+
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
   std::shared_ptr<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
