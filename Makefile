@@ -8,7 +8,7 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test demo test-asan test-tsan clean format
+.PHONY: all deps build test demo test-asan test-tsan test-windows clean format
 
 all: build
 
@@ -35,8 +35,24 @@ test-tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 	@$(TSAN_ENV) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
+# under Wine. The cross dependencies and the Wine prefixes are cached in
+# build-windows/deps; drive D: is a scratch folder emptied on every run.
+WIN_BUILD := $(CURDIR)/build-windows
+WIN_DEPS := $(WIN_BUILD)/deps
+WIN_D_DRIVE := $(WIN_BUILD)/d_drive
+
+test-windows: deps
+	@rm -rf $(WIN_D_DRIVE)
+	@scripts/windows-deps.sh $(WIN_DEPS) $(WIN_D_DRIVE)
+	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i686-w64-mingw32.cmake \
+	  -DWIN_DEPS_PREFIX=$(WIN_DEPS)/prefix >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS)
+	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-windows
