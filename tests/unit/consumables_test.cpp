@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 template <typename Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
   return testCase.param.name;
+}
+
+// A case prints as its name, in test listings and failure messages.
+template <typename Case, typename = decltype(Case::name)>
+std::ostream& operator<<(std::ostream& out, const Case& testCase) {
+  return out << testCase.name;
 }
 
 Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ constexpr std::size_t kTray3 = 2;
 template <typename Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
   return testCase.param.name;
+}
+
+// A case prints as its name, in test listings and failure messages.
+template <typename Case, typename = decltype(Case::name)>
+std::ostream& operator<<(std::ostream& out, const Case& testCase) {
+  return out << testCase.name;
 }
 
 class TraysTest : public StandInTest {

@@ -70,6 +70,12 @@ std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
   return testCase.param.name;
 }
 
+// A case prints as its name, in test listings and failure messages.
+template <typename Case, typename = decltype(Case::name)>
+std::ostream& operator<<(std::ostream& out, const Case& testCase) {
+  return out << testCase.name;
+}
+
 class ConverterTest : public StandInTest {};
 
 TEST_F(ConverterTest, FirstPairOfAValueDecidesInEitherDirection) {
