@@ -137,6 +137,8 @@ struct FlagCase {
   int settingZero;
 };
 
+void PrintTo(const FlagCase& testCase, std::ostream* out) { *out << testCase.label; }
+
 class RemDFDSettingsFullSendTest : public RemDFDSettingsTest,
                                    public ::testing::WithParamInterface<FlagCase> {};
 
@@ -299,6 +301,8 @@ struct ConfigFlagCase {
   bool afterFullSend;
   std::vector<SinkCall> expected;
 };
+
+void PrintTo(const ConfigFlagCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class RemDFDSettingsConfigFlagTest : public RemDFDSettingsTest,
                                      public ::testing::WithParamInterface<ConfigFlagCase> {};

@@ -76,6 +76,8 @@ struct ConfigurationCase {
   int settingZero;
 };
 
+void PrintTo(const ConfigurationCase& testCase, std::ostream* out) { *out << testCase.label; }
+
 class RemLinDfdConfigurationTest : public RemLinDfdTest,
                                    public ::testing::WithParamInterface<ConfigurationCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ struct NarrowingCase {
   std::string inPath;
 };
 
+void PrintTo(const NarrowingCase& testCase, std::ostream* out) { *out << testCase.label; }
+
 class RemLinNarrowingTest : public RemLinEngineInformationTest,
                             public ::testing::WithParamInterface<NarrowingCase> {};
 
@@ -161,6 +164,8 @@ struct RefusedCase {
   const char* label;
   std::wstring text;
 };
+
+void PrintTo(const RefusedCase& testCase, std::ostream* out) { *out << testCase.label; }
 
 class RemLinRefusedNameTest : public RemLinEngineInformationTest,
                               public ::testing::WithParamInterface<RefusedCase> {
