@@ -20,6 +20,8 @@ const std::shared_ptr<RemLin> gModule = std::make_shared<RemLin>();
 
 const std::shared_ptr<RemLin>& moduleSingleton() { return gModule; }
 
+const std::string gManualFirmwareMarkerPath = "D:\\manualfirmwareinstalled";
+
 }  // namespace zel::dvcprx::vosk_morvek
 
 #if defined(_WIN32)
