@@ -1,5 +1,6 @@
 #include "remlin.h"
 
+#include <atomic>
 #include <boost/function.hpp>
 #include <cstdint>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "fileutils.h"
 #include "interfaces/reporting.h"
 #include "persistlib/Resource.h"
+#include "remdfdsettings.h"
 
 namespace zel::dvcprx::vosk_morvek {
 namespace {
@@ -201,7 +203,18 @@ bool RemLin::upgradingAllowed(const char* function) {
   return lockedSystemConfigAccess(function).getControllerConfiguration()->isUpgradingAllowed();
 }
 
-void RemLin::refreshDfdConfigFlag() { IActiveObject::scoped_lock lock(mActiveObject); }
+void RemLin::refreshDfdConfigFlag() {
+  IActiveObject::scoped_lock lock(mActiveObject);
+  // The connector may empty it at any time on its own thread.
+  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  if (!settings) {
+    return;
+  }
+  const int value = lockedSystemConfigAccess(REMLIN_FUNCTION(refreshDfdConfigFlag))
+                        .getDfdConfiguration()
+                        ->getDfdConfigurationValue();
+  settings->setDfdConfigFlag(value == 1);
+}
 
 // ---------------------------------------------------------------- engine setting attributes
 
