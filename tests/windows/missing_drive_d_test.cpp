@@ -1,31 +1,46 @@
 // Run in a Wine prefix that has no drive D:, as on a controller without that
-// drive: the marker directory "D:\manualfirmwareinstalled" cannot be reached,
-// and every directory call on it must end in an error code, not in an
-// exception or a crash.
+// drive: the marker directory "D:\manualfirmwareinstalled" cannot be reached.
+// The directory utilities must end every failure in its trace, never in an
+// exception, and the policy change must still be reported.
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
-#include <boost/system/error_code.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <string>
+
+#include "StandIns.h"
+#include "fileutils.h"
 
 namespace vm::test {
 namespace {
 
-namespace fs = boost::filesystem;
+namespace fileutils = zel::dvcprx::vosk_morvek;
+using dml::dus::control::RecordKind;
 
-const fs::path kMarker("D:\\manualfirmwareinstalled");
+constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 
-TEST(MissingDriveDTest, MarkerDirectoryCallsFailWithAnErrorCode) {
-  boost::system::error_code error;
-  EXPECT_FALSE(fs::is_directory(kMarker, error));
+class MissingDriveDTest : public StandInTest {};
 
-  // The exact code differs between Wine and Windows (file or path not found).
-  EXPECT_FALSE(fs::create_directory(kMarker, error));
-  EXPECT_TRUE(error.failed());
+TEST_F(MissingDriveDTest, CreatingTheMarkerFailsAndIsTraced) {
+  ASSERT_FALSE(boost::filesystem::exists("D:\\")) << "this test needs a system without drive D:";
 
-  error.clear();
-  fs::remove_all(kMarker, error);
-  EXPECT_FALSE(fs::exists(kMarker));
+  fileutils::createDir(kMarker);
+
+  const auto traces = recordsOf(RecordKind::Trace, "::createDir");
+  ASSERT_EQ(traces.size(), 2U);
+  EXPECT_EQ(traces[0].level, 3);
+  EXPECT_EQ(traces[0].message, std::string("Path: [") + kMarker + "] being created");
+  EXPECT_EQ(traces[1].level, 2);
+  EXPECT_EQ(traces[1].message.rfind("ERROR: [", 0), 0U) << traces[1].message;
+}
+
+TEST_F(MissingDriveDTest, TheMarkerIsNotThereAndRemovingItDoesNothing) {
+  EXPECT_FALSE(fileutils::existsDir(kMarker));
+  fileutils::removeDir(std::string(kMarker));
+  fileutils::emptyDir(boost::filesystem::path(kMarker));
+
+  // A missing path is no error: nothing to trace.
+  EXPECT_TRUE(recordsOf(RecordKind::Trace).empty());
 }
 
 }  // namespace
