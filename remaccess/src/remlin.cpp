@@ -1,8 +1,11 @@
 #include "remlin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/function.hpp>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "connector/IVoskMorvekConnector.h"
@@ -130,20 +133,109 @@ iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const ch
 
 // ---------------------------------------------------------------- engine information items
 
-void RemLin::setEngineInformationValue(const std::wstring&, int) {
-  notAvailable(REMLIN_FUNCTION(setEngineInformationValue));
+namespace {
+
+constexpr const char* kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
+constexpr const char* kPrinterStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
+constexpr const char* kProcessStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
+constexpr const char* kPaperOutputStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=paperOutput]";
+constexpr const char* kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
+constexpr const char* kItemStepOpen =
+    "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
+constexpr const char* kStepClose = "]";
+constexpr const char* kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+
+// The model's names are single-byte text: each wide character keeps its low
+// eight bits, without any code-page conversion.
+std::string narrowed(const std::wstring& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const wchar_t character : text) {
+    result.push_back(static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU));
+  }
+  return result;
 }
 
-int RemLin::getEngineInformationValue(const std::wstring&) {
-  notAvailable(REMLIN_FUNCTION(getEngineInformationValue));
+// Names go into the path unescaped, so a name holding the path's own syntax
+// would address another resource than the one named, and a control character
+// (NUL included) would cut or garble the path.
+bool fitsInPath(const std::string& name) {
+  const std::string_view reserved = "[]/@=";
+  return std::none_of(name.begin(), name.end(), [&reserved](char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte < 0x20U || byte == 0x7FU || reserved.find(character) != std::string_view::npos;
+  });
 }
 
-void RemLin::setPaperOutputEngineInformationValue(const std::wstring&, const std::wstring&, int) {
-  notAvailable(REMLIN_FUNCTION(setPaperOutputEngineInformationValue));
+std::string itemNameInPath(const std::wstring& name, const char* function) {
+  std::string narrow = narrowed(name);
+  if (!fitsInPath(narrow)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused engine information item name: it holds a path delimiter or a control "
+             "character");
+  }
+  return narrow;
 }
 
-int RemLin::getPaperOutputEngineInformationValue(const std::wstring&, const std::wstring&) {
-  notAvailable(REMLIN_FUNCTION(getPaperOutputEngineInformationValue));
+std::string outputIdInPath(const std::wstring& outputId, const char* function) {
+  std::string narrow = narrowed(outputId);
+  if (!fitsInPath(narrow)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused paper output identifier: it holds a path delimiter or a control character");
+  }
+  return narrow;
+}
+
+std::string processItemPath(const std::string& item) {
+  return std::string(kModelRoot) + kPrinterStep + kProcessStep + kItemStepOpen + item + kStepClose +
+         kFirstValueStep;
+}
+
+std::string paperOutputItemPath(const std::string& output, const std::string& item) {
+  return std::string(kModelRoot) + kPrinterStep + kPaperOutputStep + kOutputStepOpen + output +
+         kStepClose + kItemStepOpen + item + kStepClose + kFirstValueStep;
+}
+
+// The lookup's found flag is not consulted: a path that names nothing gives a
+// handle whose accessors report that themselves.
+void writeValueAt(const std::string& path, int value) {
+  const RemAttributeValue attributeValue(value);
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  resource.setAttribute(ATTR_VALUE, attributeValue, false);
+}
+
+int readValueAt(const std::string& path) {
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  return resource.getAttribute(ATTR_VALUE, false).getIntValue();
+}
+
+}  // namespace
+
+void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setEngineInformationValue);
+  writeValueAt(processItemPath(itemNameInPath(name, function)), value);
+}
+
+int RemLin::getEngineInformationValue(const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getEngineInformationValue);
+  return readValueAt(processItemPath(itemNameInPath(name, function)));
+}
+
+void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                  const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
+  const std::string output = outputIdInPath(outputId, function);
+  writeValueAt(paperOutputItemPath(output, itemNameInPath(name, function)), value);
+}
+
+int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                 const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
+  const std::string output = outputIdInPath(outputId, function);
+  return readValueAt(paperOutputItemPath(output, itemNameInPath(name, function)));
 }
 
 // ---------------------------------------------------------------- dynamic device settings
@@ -162,11 +254,30 @@ void RemLin::disableEngineScannerSettings() {
 
 // ---------------------------------------------------------------- DFD finisher settings
 
-void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink>) {
-  notAvailable(REMLIN_FUNCTION(setDFDSettingsSink));
+// mDFDSettings is replaced under the lock but read without it, so every access
+// goes through the atomic shared-pointer operations. The replaced object is
+// released by the call that replaces it (with a new sink, while the lock is
+// still held), unless a full send on another thread still holds it; then it
+// goes when that send ends.
+void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
+  if (!sink) {
+    std::atomic_store(&mDFDSettings, std::shared_ptr<RemDFDSettings>());
+    return;
+  }
+  IActiveObject::scoped_lock lock(mActiveObject);
+  const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
+                                     .getDfdConfiguration()
+                                     ->getDfdConfigurationValue();
+  std::atomic_store(&mDFDSettings,
+                    std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
 }
 
-void RemLin::sendAllDFDSettings() { notAvailable(REMLIN_FUNCTION(sendAllDFDSettings)); }
+void RemLin::sendAllDFDSettings() {
+  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  if (settings) {
+    settings->sendAllDFDSettings();
+  }
+}
 
 // ---------------------------------------------------------------- firmware-upgrade policy
 
