@@ -27,8 +27,8 @@ T scalarAs(const YAML::Node& node, const char* expected) {
   try {
     return node.as<T>();
   } catch (const YAML::Exception&) {
-    throw NodeError(node, std::string("expected ") + expected + ", found \"" + node.Scalar() +
-                              "\"");
+    throw NodeError(node,
+                    std::string("expected ") + expected + ", found \"" + node.Scalar() + "\"");
   }
 }
 
@@ -54,8 +54,11 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
 bool decodeUtf8(const std::string& text, std::wstring& out) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                     : (lead >> 3) == 0x1E ? 4 : 0;
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
     if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
       return false;
     }
@@ -84,13 +87,15 @@ struct Field {
 
 template <class T, class V>
 Field<T> field(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
-  return {name, [setter](T& target, const YAML::Node& node) { (target.*setter)(Codec<V>::decode(node)); },
+  return {name,
+          [setter](T& target, const YAML::Node& node) { (target.*setter)(Codec<V>::decode(node)); },
           [getter](const T& source) { return Codec<V>::encode((source.*getter)()); }};
 }
 
 template <class T, class V>
 Field<T> field(const char* name, const V& (T::*getter)() const, void (T::*setter)(const V&)) {
-  return {name, [setter](T& target, const YAML::Node& node) { (target.*setter)(Codec<V>::decode(node)); },
+  return {name,
+          [setter](T& target, const YAML::Node& node) { (target.*setter)(Codec<V>::decode(node)); },
           [getter](const T& source) { return Codec<V>::encode((source.*getter)()); }};
 }
 
@@ -162,12 +167,12 @@ const std::vector<EnumName>& insertTypeNames() {
 
 }  // namespace
 
-#define VM_HOST_LOCAL_ENUM_CODEC(Type, names)                                    \
-  template <>                                                                    \
-  struct Codec<Type> {                                                           \
-    static Type decode(const YAML::Node& node) {                                 \
-      return static_cast<Type>(decodeEnum(node, names(), #Type));                \
-    }                                                                            \
+#define VM_HOST_LOCAL_ENUM_CODEC(Type, names)                                   \
+  template <>                                                                   \
+  struct Codec<Type> {                                                          \
+    static Type decode(const YAML::Node& node) {                                \
+      return static_cast<Type>(decodeEnum(node, names(), #Type));               \
+    }                                                                           \
     static YAML::Node encode(Type value) { return encodeEnum(value, names()); } \
   };
 
@@ -199,7 +204,9 @@ std::wstring Codec<std::wstring>::decode(const YAML::Node& node) {
   }
   return text;
 }
-YAML::Node Codec<std::wstring>::encode(const std::wstring& value) { return YAML::Node(utf8(value)); }
+YAML::Node Codec<std::wstring>::encode(const std::wstring& value) {
+  return YAML::Node(utf8(value));
+}
 
 boost::posix_time::ptime Codec<boost::posix_time::ptime>::decode(const YAML::Node& node) {
   const std::string text = requireScalar(node, "a date").Scalar();
@@ -210,9 +217,10 @@ boost::posix_time::ptime Codec<boost::posix_time::ptime>::decode(const YAML::Nod
     }
     return boost::posix_time::from_iso_string(text);
   } catch (const std::exception&) {
-    throw NodeError(node, "expected a date (\"not-a-date-time\", \"+infinity\", \"-infinity\", "
-                          "20190131T101500 or 2019-01-31T10:15:00), found \"" +
-                              text + "\"");
+    throw NodeError(node,
+                    "expected a date (\"not-a-date-time\", \"+infinity\", \"-infinity\", "
+                    "20190131T101500 or 2019-01-31T10:15:00), found \"" +
+                        text + "\"");
   }
 }
 YAML::Node Codec<boost::posix_time::ptime>::encode(const boost::posix_time::ptime& value) {
@@ -290,8 +298,7 @@ YAML::Node Codec<tepi::TrayInfo>::encode(const tepi::TrayInfo& value) {
   return encodeFields(value, trayFields());
 }
 
-std::map<int, tepi::TrayInfo> Codec<std::map<int, tepi::TrayInfo>>::decode(
-    const YAML::Node& node) {
+std::map<int, tepi::TrayInfo> Codec<std::map<int, tepi::TrayInfo>>::decode(const YAML::Node& node) {
   if (!node.IsMap()) {
     throw NodeError(node, "expected a map from tray number to TrayInfo");
   }

@@ -96,12 +96,12 @@ const std::vector<EnumName>& tonerLevelNames();
 const std::vector<EnumName>& deathMensSwitchNames();
 const std::vector<EnumName>& koltraDieConfigurationNames();
 
-#define VM_HOST_ENUM_CODEC(Type, names)                                          \
-  template <>                                                                    \
-  struct Codec<Type> {                                                           \
-    static Type decode(const YAML::Node& node) {                                 \
-      return static_cast<Type>(decodeEnum(node, names(), #Type));                \
-    }                                                                            \
+#define VM_HOST_ENUM_CODEC(Type, names)                                         \
+  template <>                                                                   \
+  struct Codec<Type> {                                                          \
+    static Type decode(const YAML::Node& node) {                                \
+      return static_cast<Type>(decodeEnum(node, names(), #Type));               \
+    }                                                                           \
     static YAML::Node encode(Type value) { return encodeEnum(value, names()); } \
   };
 

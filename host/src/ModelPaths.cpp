@@ -44,7 +44,8 @@ PathStep parseStep(const std::string& text) {
   const auto open = text.find('[');
   const auto name = text.substr(0, open);
   if (!pcontrol::resourceTypeFromName(name, step.type)) {
-    throw std::runtime_error("unknown resource type \"" + name + "\" in path step \"" + text + "\"");
+    throw std::runtime_error("unknown resource type \"" + name + "\" in path step \"" + text +
+                             "\"");
   }
   if (open == std::string::npos) {
     return step;

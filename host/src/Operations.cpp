@@ -29,7 +29,7 @@ SinkChoice decodeSinkChoice(const YAML::Node& node) {
   if (text == "recording") {
     return SinkChoice::Recording;
   }
-  if (text == "null") {
+  if (node.IsNull() || text == "null") {
     return SinkChoice::Null;
   }
   throw NodeError(node, "expected a sink: recording or null");
@@ -40,7 +40,7 @@ struct Argument<std::shared_ptr<vosk::IDynamicDeviceSettingsSink>> {
   using Stored = SinkChoice;
   static Stored decode(const YAML::Node& node) { return decodeSinkChoice(node); }
   static std::shared_ptr<vosk::IDynamicDeviceSettingsSink> make(Stored choice,
-                                                                 ISinkFactory& sinks) {
+                                                                ISinkFactory& sinks) {
     return choice == SinkChoice::Recording ? sinks.dynamicDeviceSettingsSink() : nullptr;
   }
 };
@@ -59,7 +59,7 @@ using ArgumentOf = Argument<std::decay_t<T>>;
 
 template <class... A, std::size_t... I>
 std::tuple<typename ArgumentOf<A>::Stored...> decodeArguments(const std::vector<YAML::Node>& nodes,
-                                                               std::index_sequence<I...>) {
+                                                              std::index_sequence<I...>) {
   return std::tuple<typename ArgumentOf<A>::Stored...>(ArgumentOf<A>::decode(nodes[I])...);
 }
 
@@ -93,8 +93,7 @@ Operation makeOperation(const char* name, std::vector<std::string> parameters,
     if (nodes.size() != sizeof...(A)) {
       throw NodeError(arguments.IsDefined() ? arguments : where,
                       std::string("expected ") + std::to_string(sizeof...(A)) +
-                          " argument(s) for " + name + ", found " +
-                          std::to_string(nodes.size()));
+                          " argument(s) for " + name + ", found " + std::to_string(nodes.size()));
     }
     auto stored = decodeArguments<A...>(nodes, std::index_sequence_for<A...>{});
     return BoundCall([member, stored](IRemAccess& access, ISinkFactory& sinks) {

@@ -23,8 +23,7 @@ class ISinkFactory {
 
 // A call with its arguments decoded; returns the result's canonical node
 // (null for an operation without result).
-using BoundCall =
-    std::function<YAML::Node(zel::dvcprx::vosk_morvek::IRemAccess&, ISinkFactory&)>;
+using BoundCall = std::function<YAML::Node(zel::dvcprx::vosk_morvek::IRemAccess&, ISinkFactory&)>;
 
 // One IRemAccess operation as a scenario names it.
 struct Operation {

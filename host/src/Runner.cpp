@@ -51,8 +51,8 @@ void Timeline::crossingsOf(const Crossings& crossings) {
     mOut << "       model       <- " << write << '\n';
   }
   for (const auto& record : crossings.diagnostics) {
-    const bool shown = record.kind != dcontrol::RecordKind::Trace ||
-                       mOptions.traceLevels.count(record.level) > 0;
+    const bool shown =
+        record.kind != dcontrol::RecordKind::Trace || mOptions.traceLevels.count(record.level) > 0;
     if (shown) {
       mOut << "       diagnostics -> " << dcontrol::describe(record) << '\n';
     }
@@ -100,7 +100,11 @@ Tally runScenario(const Scenario& scenario, const RunOptions& options, Timeline&
   int index = 0;
   const auto run = [&](const Step& step) {
     StepOutcome outcome;
-    step.run(controller, outcome);
+    try {
+      step.run(controller, outcome);
+    } catch (const std::exception& error) {
+      outcome.fail(std::string("raised: ") + error.what());
+    }
     controller.settle();
     timeline.step(++index, step, outcome, controller.takeCrossings());
     ++(outcome.passed ? tally.stepsPassed : tally.stepsFailed);

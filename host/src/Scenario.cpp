@@ -1,11 +1,12 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <iterator>
 
 #include "Codecs.h"
 #include "ScenarioError.h"
@@ -57,7 +58,8 @@ const YAML::Node& requireMap(const YAML::Node& node, const std::string& what) {
   return node;
 }
 
-void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys, const std::string& what) {
+void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys,
+               const std::string& what) {
   for (const auto& entry : map) {
     const auto key = entry.first.Scalar();
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
@@ -87,8 +89,8 @@ RemAttributeIDEnum decodeAttribute(const YAML::Node& node) {
   if (YAML::convert<int>::decode(node, number) && number >= 0) {
     return static_cast<RemAttributeIDEnum>(number);
   }
-  throw NodeError(node, "expected an attribute name (ATTR_...) or number, found \"" +
-                            node.Scalar() + "\"");
+  throw NodeError(
+      node, "expected an attribute name (ATTR_...) or number, found \"" + node.Scalar() + "\"");
 }
 
 RemResourceTypeID decodeResourceType(const YAML::Node& node) {
@@ -103,8 +105,8 @@ RemResourceTypeID decodeResourceType(const YAML::Node& node) {
   if (YAML::convert<int>::decode(node, number) && number >= 0) {
     return RemResourceTypeID{number};
   }
-  throw NodeError(node, "expected a resource type name (RES_...) or number, found \"" +
-                            node.Scalar() + "\"");
+  throw NodeError(
+      node, "expected a resource type name (RES_...) or number, found \"" + node.Scalar() + "\"");
 }
 
 bool isQuoted(const YAML::Node& node) { return node.Tag() == "!"; }
@@ -117,8 +119,8 @@ StoredValue decodeStoredValue(const YAML::Node& node) {
     StoredValue value;
     value.kind = node["kind"] ? Codec<int>::decode(node["kind"]) : pcontrol::kKindInteger;
     value.intValue = node["int"] ? Codec<int>::decode(node["int"]) : 0;
-    value.text = node["text"] ? Codec<std::string>::decode(node["text"])
-                              : std::to_string(value.intValue);
+    value.text =
+        node["text"] ? Codec<std::string>::decode(node["text"]) : std::to_string(value.intValue);
     return value;
   }
   if (!node.IsScalar()) {
@@ -188,11 +190,14 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   for (const auto& candidate :
        {name, context.directory + "/" + name, std::string(VM_FIXTURE_DIR) + "/" + name}) {
     if (!name.empty() && readable(candidate)) {
-      return candidate;
+      // The scenario runs in a working directory of its own.
+      return std::filesystem::absolute(candidate).string();
     }
   }
-  throw NodeError(node, "expected a readable model fixture (beside the scenario or in "
-                        "tests/fixtures), found \"" + name + "\"");
+  throw NodeError(node,
+                  "expected a readable model fixture (beside the scenario or in "
+                  "tests/fixtures), found \"" +
+                      name + "\"");
 }
 
 // ---- what an action step may expect of its own outcome
@@ -239,7 +244,8 @@ struct StepKind {
 Built buildLoadModel(const YAML::Node&, const YAML::Node& body, const StepContext& context) {
   if (body.IsMap()) {
     const auto json = toJson(body).dump();
-    return {"load-model (inline)", [json](IWorld& world, StepOutcome&) { world.loadModelJson(json); }};
+    return {"load-model (inline)",
+            [json](IWorld& world, StepOutcome&) { world.loadModelJson(json); }};
   }
   const auto path = findFixture(body, context);
   return {"load-model " + body.Scalar(),
@@ -346,21 +352,26 @@ Built buildEngineInformationItem(const YAML::Node&, const YAML::Node& body, cons
   item.name = Codec<std::string>::decode(require(body, "name", what));
   item.value = body["value"] ? Codec<int>::decode(body["value"]) : 0;
   item.valueType = body["value-type"] ? Codec<int>::decode(body["value-type"]) : 1;
-  item.setValueMethod = body["set-value-method"] ? Codec<int>::decode(body["set-value-method"]) : 0;
+  item.setValueMethod = body["set-value-method"] ? Codec<int>::decode(body["set-value-method"]) : 1;
   return {"engine-info-item " + item.name + " = " + std::to_string(item.value),
           [item](IWorld& world, StepOutcome&) { world.setEngineInformationItem(item); }};
 }
 
 Built buildEngineInformationChange(const YAML::Node&, const YAML::Node& body, const StepContext&) {
-  const std::string what = "change-engine-info (name, value)";
+  const std::string what = "change-engine-info (name, value, set-value-method, value-type)";
   requireMap(body, "a map: " + what);
-  allowOnly(body, {"name", "value"}, "change-engine-info");
-  const auto name = Codec<std::string>::decode(require(body, "name", what));
-  const int value = Codec<int>::decode(require(body, "value", what));
-  return {"change-engine-info " + name + " = " + std::to_string(value),
-          [name, value](IWorld& world, StepOutcome&) {
-            world.changeEngineInformationValue(name, value);
-          }};
+  allowOnly(body, {"name", "value", "set-value-method", "value-type"}, "change-engine-info");
+  EngineInformationChange change;
+  change.name = Codec<std::string>::decode(require(body, "name", what));
+  change.value = Codec<int>::decode(require(body, "value", what));
+  if (body["set-value-method"]) {
+    change.setValueMethod = Codec<int>::decode(body["set-value-method"]);
+  }
+  if (body["value-type"]) {
+    change.valueType = Codec<int>::decode(body["value-type"]);
+  }
+  return {"change-engine-info " + change.name + " = " + std::to_string(change.value),
+          [change](IWorld& world, StepOutcome&) { world.changeEngineInformationValue(change); }};
 }
 
 Built buildMarker(const YAML::Node&, const YAML::Node& body, const StepContext&) {
@@ -375,17 +386,29 @@ Built buildMarker(const YAML::Node&, const YAML::Node& body, const StepContext&)
 }
 
 std::vector<std::string> lifeCycleSteps(const YAML::Node& body) {
-  static const std::set<std::string> known{
-      "startup",         "shutdown",       "init",      "infraRegister", "register",
-      "connect",         "recoverInternal", "recoverSynchronize",        "recoverCleanup",
-      "startupExternal", "prepare",        "start",     "stop",          "infraStop",
-      "disconnect",      "terminate"};
+  static const std::set<std::string> known{"startup",
+                                           "shutdown",
+                                           "init",
+                                           "infraRegister",
+                                           "register",
+                                           "connect",
+                                           "recoverInternal",
+                                           "recoverSynchronize",
+                                           "recoverCleanup",
+                                           "startupExternal",
+                                           "prepare",
+                                           "start",
+                                           "stop",
+                                           "infraStop",
+                                           "disconnect",
+                                           "terminate"};
   std::vector<std::string> steps;
   const auto add = [&](const YAML::Node& node) {
     const auto name = node.IsScalar() ? node.Scalar() : std::string();
     if (known.count(name) == 0) {
-      throw NodeError(node, "expected a life-cycle step (startup, shutdown, init, register, "
-                            "connect, ..., stop, disconnect, terminate)");
+      throw NodeError(node,
+                      "expected a life-cycle step (startup, shutdown, init, register, "
+                      "connect, ..., stop, disconnect, terminate)");
     }
     steps.push_back(name);
   };
@@ -438,7 +461,8 @@ Built buildCall(const YAML::Node& step, const YAML::Node& body, const StepContex
     summary += " " + canonicalText(step["args"]);
   }
   if (!step["result"]) {
-    return {summary, [call](IWorld& world, StepOutcome&) { call(world.remAccess(), world.sinks()); }};
+    return {summary,
+            [call](IWorld& world, StepOutcome&) { call(world.remAccess(), world.sinks()); }};
   }
   if (step["error"]) {
     throw NodeError(step["error"], "expected either result or error, not both");
@@ -453,8 +477,9 @@ Built buildCall(const YAML::Node& step, const YAML::Node& body, const StepContex
 // ---- expectations
 
 SinkCall decodeSinkCall(const YAML::Node& node) {
-  const std::string what = "a sink call ({dynamic: [setting, value]}, {gradation: value} or "
-                           "{dfd: [setting, value]})";
+  const std::string what =
+      "a sink call ({dynamic: [setting, value]}, {gradation: value} or "
+      "{dfd: [setting, value]})";
   if (!node.IsMap() || node.size() != 1) {
     throw NodeError(node, "expected " + what);
   }
@@ -517,9 +542,10 @@ struct RecordPattern {
     const auto functionMatches = [&]() {
       const auto& name = *function;
       const auto& actual = record.function;
-      return actual == name || (actual.size() > name.size() + 2 &&
-                                actual.compare(actual.size() - name.size(), name.size(), name) == 0 &&
-                                actual.compare(actual.size() - name.size() - 2, 2, "::") == 0);
+      return actual == name ||
+             (actual.size() > name.size() + 2 &&
+              actual.compare(actual.size() - name.size(), name.size(), name) == 0 &&
+              actual.compare(actual.size() - name.size() - 2, 2, "::") == 0);
     };
     return (!kind || *kind == record.kind) && (!level || *level == record.level) &&
            (!message || *message == record.message) && (!function || functionMatches()) &&
@@ -620,8 +646,9 @@ Built buildExpectNoDiagnostics(const YAML::Node&, const YAML::Node& body, const 
 }
 
 Built buildExpectAttribute(const YAML::Node&, const YAML::Node& body, const StepContext&) {
-  const std::string what = "expect-attribute (resource, attribute, and value, kind, int, text "
-                           "or missing)";
+  const std::string what =
+      "expect-attribute (resource, attribute, and value, kind, int, text "
+      "or missing)";
   requireMap(body, "a map: " + what);
   allowOnly(body, {"resource", "attribute", "value", "kind", "int", "text", "missing"},
             "expect-attribute");
@@ -648,8 +675,7 @@ Built buildExpectAttribute(const YAML::Node&, const YAML::Node& body, const Step
   if (kind) expected += "kind " + std::to_string(*kind) + " ";
   if (integer) expected += "int " + std::to_string(*integer) + " ";
   if (text) expected += "text \"" + *text + "\"";
-  return {"expect-attribute " + describeAddress(address),
-          [=](IWorld& world, StepOutcome& outcome) {
+  return {"expect-attribute " + describeAddress(address), [=](IWorld& world, StepOutcome& outcome) {
             const auto actual = world.readAttribute(address);
             const bool met = missing ? !actual
                                      : actual && (!kind || *kind == actual->kind) &&
@@ -679,7 +705,8 @@ Built buildExpectConfig(const YAML::Node&, const YAML::Node& body, const StepCon
   return {"expect-config upgrading-allowed " + std::string(allowed ? "true" : "false"),
           [allowed](IWorld& world, StepOutcome& outcome) {
             const bool actual = world.upgradingAllowed();
-            outcome.expectation(actual == allowed, std::string("upgrading-allowed ") + (allowed ? "true" : "false"),
+            outcome.expectation(actual == allowed,
+                                std::string("upgrading-allowed ") + (allowed ? "true" : "false"),
                                 std::string("upgrading-allowed ") + (actual ? "true" : "false"));
           }};
 }
@@ -736,8 +763,8 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
   const auto kind = kindNode.Scalar();
   const auto found = stepTable().find(kind);
   if (found == stepTable().end()) {
-    throw NodeError(kindNode, "expected a step kind (" + keysText(stepKinds()) + "), found \"" +
-                                  kind + "\"");
+    throw NodeError(kindNode,
+                    "expected a step kind (" + keysText(stepKinds()) + "), found \"" + kind + "\"");
   }
   auto allowed = found->second.extraKeys;
   allowed.insert(allowed.begin(), kind);

@@ -3,8 +3,8 @@
 namespace vm::host {
 
 ScenarioError::ScenarioError(const std::string& fileName, int line, const std::string& what)
-    : std::runtime_error(fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) +
-                         ": " + what),
+    : std::runtime_error(fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+                         what),
       mLine(line) {}
 
 NodeError::NodeError(const YAML::Node& node, const std::string& expected)

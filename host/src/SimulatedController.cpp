@@ -5,6 +5,7 @@
 
 #include "ModelPaths.h"
 #include "connector_control/ConnectorControl.h"
+#include "engineinfo_control/EngineInformationControl.h"
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "sysconfig_control/SystemConfigControl.h"
@@ -17,6 +18,7 @@ namespace pcontrol = zel::ctlrsvc::persistlib::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 namespace dcontrol = dml::dus::control;
+namespace engineinfo = com_zel::si::EngineInformation;
 
 namespace {
 
@@ -37,6 +39,7 @@ void resetStandIns() {
   connector::reset();
   pcontrol::resetModel();
   sysconfig::reset();
+  engineinfo::control::reset();
   kesh2::control::clearConfirmations();
   dcontrol::setRecording(true);
   dcontrol::enableAllTraceLevels();
@@ -86,8 +89,8 @@ SimulatedController::SimulatedController(const std::string& libraryPath)
   mLibrary = std::make_unique<ModuleLibrary>(libraryPath);
   mModule = mLibrary->getModule(kModuleName);
   if (mModule == nullptr) {
-    throw std::runtime_error("GetKesh2Module(\"" + std::string(kModuleName) + "\") found no module in " +
-                             libraryPath);
+    throw std::runtime_error("GetKesh2Module(\"" + std::string(kModuleName) +
+                             "\") found no module in " + libraryPath);
   }
 }
 
@@ -97,6 +100,7 @@ SimulatedController::~SimulatedController() {
   connector::reset();
   sysconfig::reset();
   mLibrary.reset();
+  engineinfo::control::reset();
   pcontrol::resetModel();
   dcontrol::setListener(nullptr);
   std::error_code ignored;
@@ -153,11 +157,15 @@ std::optional<StoredValue> SimulatedController::readAttribute(const AttributeAdd
   return pcontrol::readAttribute(resolveResource(address.resource), address.attribute);
 }
 
-void SimulatedController::setUpgradingAllowed(bool allowed) { sysconfig::setUpgradingAllowed(allowed); }
+void SimulatedController::setUpgradingAllowed(bool allowed) {
+  sysconfig::setUpgradingAllowed(allowed);
+}
 void SimulatedController::setDfdConfigurationValue(int value) {
   sysconfig::setDfdConfigurationValue(value);
 }
-void SimulatedController::setShreddingAllowed(bool allowed) { sysconfig::setShreddingAllowed(allowed); }
+void SimulatedController::setShreddingAllowed(bool allowed) {
+  sysconfig::setShreddingAllowed(allowed);
+}
 bool SimulatedController::upgradingAllowed() { return sysconfig::upgradingAllowed(); }
 
 std::string SimulatedController::fireEngineNotification(int number, std::int32_t argument) {
@@ -172,12 +180,21 @@ std::string SimulatedController::fireControllerNotification(int number, std::int
   return raised;
 }
 
-void SimulatedController::setEngineInformationItem(const EngineInformationItemSetup&) {
-  throw std::runtime_error("the engine-information stand-in is not in this build");
+void SimulatedController::setEngineInformationItem(const EngineInformationItemSetup& item) {
+  engineinfo::control::addItem(item.name, item.value,
+                               static_cast<engineinfo::EIValueType>(item.valueType),
+                               static_cast<engineinfo::SetValueMethodEnum>(item.setValueMethod));
 }
 
-void SimulatedController::changeEngineInformationValue(const std::string&, int) {
-  throw std::runtime_error("the engine-information stand-in is not in this build");
+void SimulatedController::changeEngineInformationValue(const EngineInformationChange& change) {
+  if (change.valueType) {
+    engineinfo::control::setValueType(change.name,
+                                      static_cast<engineinfo::EIValueType>(*change.valueType));
+  }
+  engineinfo::control::changeValue(
+      change.name, change.value,
+      static_cast<engineinfo::SetValueMethodEnum>(change.setValueMethod));
+  settle();
 }
 
 void SimulatedController::createMarker() { fs::create_directory(kMarkerName); }
@@ -203,8 +220,9 @@ void SimulatedController::runLifeCycleStep(const std::string& step) {
 std::vector<std::string> SimulatedController::takeConfirmations() {
   std::vector<std::string> steps;
   for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsChecked)) {
-    steps.push_back(confirmation.module == kModuleName ? confirmation.step
-                                                       : confirmation.module + ":" + confirmation.step);
+    steps.push_back(confirmation.module == kModuleName
+                        ? confirmation.step
+                        : confirmation.module + ":" + confirmation.step);
   }
   return steps;
 }
@@ -227,7 +245,10 @@ std::vector<Record> SimulatedController::takeRecords() {
   return since(recordsSnapshot(), mRecordsChecked);
 }
 
-void SimulatedController::settle() { pcontrol::waitForNotifications(); }
+void SimulatedController::settle() {
+  pcontrol::waitForNotifications();
+  engineinfo::control::waitForDeliveries();
+}
 
 Crossings SimulatedController::takeCrossings() {
   Crossings crossings;

@@ -35,9 +35,11 @@ class SimulatedController : public IWorld {
 
   void loadModelJson(const std::string& json) override;
   void loadModelFile(const std::string& fileName) override;
-  void addResource(const std::string& parent, RemResourceTypeID type,
-                   const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) override;
-  void putAttribute(const AttributeAddress& address, const StoredValue& value, bool notify) override;
+  void addResource(
+      const std::string& parent, RemResourceTypeID type,
+      const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) override;
+  void putAttribute(const AttributeAddress& address, const StoredValue& value,
+                    bool notify) override;
   void removeAttribute(const AttributeAddress& address) override;
   std::optional<StoredValue> readAttribute(const AttributeAddress& address) override;
 
@@ -49,7 +51,7 @@ class SimulatedController : public IWorld {
   std::string fireControllerNotification(int number, std::int32_t argument) override;
 
   void setEngineInformationItem(const EngineInformationItemSetup& item) override;
-  void changeEngineInformationValue(const std::string& name, int value) override;
+  void changeEngineInformationValue(const EngineInformationChange& change) override;
 
   void createMarker() override;
   void removeMarker() override;

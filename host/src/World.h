@@ -31,7 +31,16 @@ struct EngineInformationItemSetup {
   std::string name;
   int value = 0;
   int valueType = 1;
-  int setValueMethod = 0;
+  int setValueMethod = 1;
+};
+
+// The operator's change of an item: its value, how it was set, and
+// optionally a new value type.
+struct EngineInformationChange {
+  std::string name;
+  int value = 0;
+  int setValueMethod = 1;
+  std::optional<int> valueType;
 };
 
 // Everything a scenario step acts on or looks at: the platform stand-ins, the
@@ -43,8 +52,9 @@ class IWorld {
 
   virtual void loadModelJson(const std::string& json) = 0;
   virtual void loadModelFile(const std::string& fileName) = 0;
-  virtual void addResource(const std::string& parent, RemResourceTypeID type,
-                           const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) = 0;
+  virtual void addResource(
+      const std::string& parent, RemResourceTypeID type,
+      const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) = 0;
   virtual void putAttribute(const AttributeAddress& address, const StoredValue& value,
                             bool notify) = 0;
   virtual void removeAttribute(const AttributeAddress& address) = 0;
@@ -59,7 +69,7 @@ class IWorld {
   virtual std::string fireControllerNotification(int number, std::int32_t argument) = 0;
 
   virtual void setEngineInformationItem(const EngineInformationItemSetup& item) = 0;
-  virtual void changeEngineInformationValue(const std::string& name, int value) = 0;
+  virtual void changeEngineInformationValue(const EngineInformationChange& change) = 0;
 
   virtual void createMarker() = 0;
   virtual void removeMarker() = 0;

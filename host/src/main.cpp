@@ -44,8 +44,9 @@ std::vector<vm::host::Scenario> loadAll(const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"remaccess-host: runs scenarios against the remote-access module, loaded as the "
-               "controller's framework loads it. Without a scenario it runs the built-in sample."};
+  CLI::App app{
+      "remaccess-host: runs scenarios against the remote-access module, loaded as the "
+      "controller's framework loads it. Without a scenario it runs the built-in sample."};
   vm::host::RunOptions options;
   options.libraryPath = vm::host::besideExecutable(VM_MODULE_FILE_NAME);
   std::vector<int> traceLevels;

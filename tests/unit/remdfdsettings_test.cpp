@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigFlagCase{"NewFalseBefore", true, false, false, {dfdSetting(0, 1)}},
                       ConfigFlagCase{"NewTrueAfter", false, true, true, {dfdSetting(0, 0)}},
                       ConfigFlagCase{"NewFalseAfter", true, false, true, {dfdSetting(0, 1)}}),
-    [](const ::testing::TestParamInfo<ConfigFlagCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ConfigFlagCase>& flagCase) { return flagCase.param.name; });
 
 TEST_F(RemDFDSettingsTest, NewFlagIsWhatTheNextFullSendCarries) {
   addSomeItems();
