@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "converters.h"
 #include "kesh2/Module.h"
 #include "remdfdsettings.h"
 
@@ -66,6 +67,29 @@ namespace {
 const std::shared_ptr<RemLin> gModule = std::make_shared<RemLin>();
 
 }  // namespace
+
+const zel::lang::Converter<Consumable, RemAttributeIDEnum> ConsumableConverter{
+    {zel::iface::tepi::CONSUMABLE_TONER_CYAN, ATTR_TONER_REPLACEMENT_LEVEL_C},
+    {zel::iface::tepi::CONSUMABLE_TONER_MAGENTA, ATTR_TONER_REPLACEMENT_LEVEL_M},
+    {zel::iface::tepi::CONSUMABLE_TONER_YELLOW, ATTR_TONER_REPLACEMENT_LEVEL_Y},
+    {zel::iface::tepi::CONSUMABLE_TONER_BLACK, ATTR_TONER_REPLACEMENT_LEVEL_K}};
+
+const zel::lang::Converter<RemTonerReplacementLevelEnum, TonerLevel> TonerLevelConverter{
+    {TONER_REPLACEMENT_LEVEL_NORMAL, TONER_LEVEL_NORMAL},
+    {TONER_REPLACEMENT_LEVEL_LOW, TONER_LEVEL_LOW},
+    {TONER_REPLACEMENT_LEVEL_NEAR_EMPTY, TONER_LEVEL_NEAR_EMPTY},
+    {TONER_REPLACEMENT_LEVEL_EMPTY, TONER_LEVEL_EMPTY}};
+
+const zel::lang::Converter<RemDeathMensSwitchEnum, DeathMensSwitchState> DeathMensSwitchConverter{
+    {REM_DEATH_MENS_SWITCH_NOT_SUPPORTED, DEATH_MENS_SWITCH_NOT_SUPPORTED},
+    {REM_DEATH_MENS_SWITCH_INACTIVE, DEATH_MENS_SWITCH_INACTIVE},
+    {REM_DEATH_MENS_SWITCH_ACTIVE, DEATH_MENS_SWITCH_ACTIVE}};
+
+const zel::lang::Converter<RemKoltraDieConfigurationEnum, KoltraDieConfiguration>
+    KoltraDieConfigurationConverter{
+        {REM_KOLTRA_DIE_CONFIGURATION_PUNCH, KOLTRA_DIE_CONFIGURATION_PUNCH},
+        {REM_KOLTRA_DIE_CONFIGURATION_CREASE, KOLTRA_DIE_CONFIGURATION_CREASE},
+        {REM_KOLTRA_DIE_CONFIGURATION_PUNCH_OR_CREASE, KOLTRA_DIE_CONFIGURATION_PUNCH_OR_CREASE}};
 
 const std::shared_ptr<RemLin>& moduleSingleton() { return gModule; }
 

@@ -9,10 +9,13 @@
 #include <utility>
 
 #include "connector/IVoskMorvekConnector.h"
+#include "converters.h"
 #include "fileutils.h"
+#include "interfaces/persistattributevalue.h"
 #include "interfaces/reporting.h"
 #include "persistlib/Resource.h"
 #include "remdfdsettings.h"
+#include "trays.h"
 
 namespace zel::dvcprx::vosk_morvek {
 namespace {
@@ -387,30 +390,138 @@ void RemLin::setLongSheetsSupported(bool) { notAvailable(REMLIN_FUNCTION(setLong
 
 // ---------------------------------------------------------------- trays and media
 
-std::map<int, TrayInfo> RemLin::getTrays() { notAvailable(REMLIN_FUNCTION(getTrays)); }
+namespace {
 
-void RemLin::setTray(int, TrayInfo) { notAvailable(REMLIN_FUNCTION(setTray)); }
+// Root, then the paper input (19), then its tray list (31): the trays are its children.
+Resource trayList() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{31}, false);
+}
+
+}  // namespace
+
+std::map<int, TrayInfo> RemLin::getTrays() {
+  std::map<int, TrayInfo> result;
+  Resource list = trayList();
+  for (Resource& tray : list) {
+    if (!tray.getBoolAttribute(ATTR_PRESENT, false)) {
+      continue;
+    }
+    const int trayNumber = tray.getAttribute(ATTR_ID, false).getIntValue();
+    // Of two trays with the same number, the later one is kept.
+    result.insert_or_assign(trayNumber, trays::readTray(tray));
+  }
+  return result;
+}
+
+void RemLin::setTray(int trayNumber, TrayInfo tray) {
+  const char* const function = REMLIN_FUNCTION(setTray);
+  Resource list = trayList();
+  const RemAttributeValue trayId(trayNumber);
+  if (!list.hasResource(ATTR_ID, trayId)) {
+    VM_FATAL(VM_SITE(function), "REM Tray %d not found!", trayNumber);
+  }
+  Resource trayResource = list.getResource(ATTR_ID, trayId, false);
+  // The medium is written by path into the sheet, which must be there.
+  if (!trayResource.hasResource(RemResourceTypeID{17})) {
+    VM_FATAL(VM_SITE(function), "REM Tray %d has no sheet!", trayNumber);
+  }
+
+  auto writes = trays::trayWrites(tray);
+  trayResource.setMultipleAttributesByPath(writes, false);
+  trayResource.update();
+}
 
 // ---------------------------------------------------------------- consumables and finisher states
 
-TonerLevel RemLin::getReplacementLevel(Consumable) {
-  notAvailable(REMLIN_FUNCTION(getReplacementLevel));
+namespace {
+
+// Root, then the engine settings (165).
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+// The engine settings' toner levels (297).
+Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
+
+// The engine settings' dead-man's switch (166).
+Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
+
+// The attribute that holds the toner's replacement level; only toners have one.
+RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  if (!ConsumableConverter.canConvert(toner)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+  }
+  return ConsumableConverter.convert(toner);
 }
 
-void RemLin::setReplacementLevel(Consumable, TonerLevel) {
-  notAvailable(REMLIN_FUNCTION(setReplacementLevel));
+}  // namespace
+
+TonerLevel RemLin::getReplacementLevel(Consumable toner) {
+  const char* const function = REMLIN_FUNCTION(getReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  const auto stored = static_cast<RemTonerReplacementLevelEnum>(
+      levels.getAttribute(attribute, false).getIntValue());
+  if (!TonerLevelConverter.canConvert(stored)) {
+    // A stored value outside the enumeration has no name: naming it makes the
+    // "Cannot convert" report and ends the operation.
+    ToString(stored);
+  }
+  return TonerLevelConverter.convert(stored);
+}
+
+void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
+  const char* const function = REMLIN_FUNCTION(setReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  if (!TonerLevelConverter.canRConvert(level)) {
+    VM_FATAL(VM_SITE(function), "Unsupported level: %d", static_cast<int>(level));
+  }
+  const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(attribute);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  levels.setAttribute(attribute, RemAttributeValue(stored), false);
 }
 
 DeathMensSwitchState RemLin::getDeathMensSwitchState() {
-  notAvailable(REMLIN_FUNCTION(getDeathMensSwitchState));
+  const auto stored = static_cast<RemDeathMensSwitchEnum>(
+      deathMensSwitch().getAttribute(ATTR_DEATH_MENS_SWITCH, false).getIntValue());
+  if (!DeathMensSwitchConverter.canConvert(stored)) {
+    // As for a toner level: naming the unknown value reports and ends the operation.
+    ToString(stored);
+  }
+  return DeathMensSwitchConverter.convert(stored);
 }
 
-void RemLin::setDeathMensSwitchState(DeathMensSwitchState) {
-  notAvailable(REMLIN_FUNCTION(setDeathMensSwitchState));
+void RemLin::setDeathMensSwitchState(DeathMensSwitchState state) {
+  const char* const function = REMLIN_FUNCTION(setDeathMensSwitchState);
+  VM_TRACE2(VM_SITE(function), "%s", "");
+  if (!DeathMensSwitchConverter.canRConvert(state)) {
+    VM_FATAL(VM_SITE(function), "Unsupported deathMensSwitch: %d", static_cast<int>(state));
+  }
+  const RemDeathMensSwitchEnum stored = DeathMensSwitchConverter.rconvert(state);
+  deathMensSwitch().setAttribute(ATTR_DEATH_MENS_SWITCH, RemAttributeValue(stored), false);
 }
 
 KoltraDieConfiguration RemLin::getKoltraDieConfiguration() {
-  notAvailable(REMLIN_FUNCTION(getKoltraDieConfiguration));
+  const char* const function = REMLIN_FUNCTION(getKoltraDieConfiguration);
+  const auto stored = static_cast<RemKoltraDieConfigurationEnum>(
+      engineSettings().getAttribute(ATTR_KOLTRA_DIE_CONFIGURATION, false).getIntValue());
+  const bool known = KoltraDieConfigurationConverter.canConvert(stored);
+  // A value without a name is traced as its number: naming it would end the operation.
+  const std::string name = known ? ToString(stored) : std::to_string(static_cast<int>(stored));
+  VM_TRACE2(VM_SITE(function), "Koltra Die configuration: %s", name.c_str());
+  if (!known) {
+    return KOLTRA_DIE_CONFIGURATION_PUNCH;
+  }
+  return KoltraDieConfigurationConverter.convert(stored);
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -75,10 +75,10 @@ TEST_F(ZelLangTest, IdentityComparesObjectsNotContents) {
 }
 
 TEST_F(ZelLangTest, FatalAssertionReportsTheMessageAsTextAndRaises) {
-  EXPECT_THROW(zel::lang::Assertion::fatal("CONVERTER", "proglibs/zellang/conversion",
-                                           "zel::lang::Converter::convert", 42,
-                                           "no value for %s %d"),
-               zel::lang::AssertionError);
+  EXPECT_THROW(
+      zel::lang::Assertion::fatal("CONVERTER", "proglibs/zellang/conversion",
+                                  "zel::lang::Converter::convert", 42, "no value for %s %d"),
+      zel::lang::AssertionError);
 
   const auto fatals = recordsOf(dus::RecordKind::Fatal);
   ASSERT_EQ(fatals.size(), 1U);

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "engineinfo_control/EngineInformationControl.h"
 #include "remdfdsettings.h"
 #include "vosk_morvek/FatalError.h"
+
+// Readable sink calls in failure messages.
+namespace zel::dvcprx::vosk_morvek::control {
+static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
+}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -118,16 +124,20 @@ TEST_F(RemDFDSettingsTest, ConstructionObservesTableItemsOnlyAndSendsNothing) {
   EXPECT_EQ(eictl::observerCount("dfd_unknown_preset"), 0U);
   EXPECT_EQ(eictl::observerCount("engine_speed"), 0U);
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 2),
-            (std::vector<std::string>{"", "Attaching to update events for DFD setting [dfd_in_velocity]",
-                                      "Attaching to update events for DFD setting "
-                                      "[dfd_stop_type_after_full]"}));
+  EXPECT_EQ(
+      messagesOf(dus::RecordKind::Trace, 2),
+      (std::vector<std::string>{"", "Attaching to update events for DFD setting [dfd_in_velocity]",
+                                "Attaching to update events for DFD setting "
+                                "[dfd_stop_type_after_full]"}));
 }
 
 struct FlagCase {
+  const char* label;
   bool dfdConfigFlag;
   int settingZero;
 };
+
+void PrintTo(const FlagCase& testCase, std::ostream* out) { *out << testCase.label; }
 
 class RemDFDSettingsFullSendTest : public RemDFDSettingsTest,
                                    public ::testing::WithParamInterface<FlagCase> {};
@@ -150,7 +160,11 @@ TEST_P(RemDFDSettingsFullSendTest, SendsTableItemsInNameOrderThenTheNegatedFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, RemDFDSettingsFullSendTest,
-                         ::testing::Values(FlagCase{false, 1}, FlagCase{true, 0}));
+                         ::testing::Values(FlagCase{"FlagFalse", false, 1},
+                                           FlagCase{"FlagTrue", true, 0}),
+                         [](const ::testing::TestParamInfo<FlagCase>& param) {
+                           return param.param.label;
+                         });
 
 TEST_F(RemDFDSettingsTest, EveryTableItemGoesToItsNumberAndNumbers41To43NeverGo) {
   int value = 1000;
@@ -275,8 +289,8 @@ TEST_F(RemDFDSettingsTest, ItemsOutsideTheTableAreNeitherObservedNorSent) {
   changeAndWait("engine_speed", 81);
   mSettings->sendAllDFDSettings();
 
-  EXPECT_EQ(sent(), (std::vector<SinkCall>{dfdSetting(44, 120), dfdSetting(1, 3),
-                                           dfdSetting(0, 1)}));
+  EXPECT_EQ(sent(),
+            (std::vector<SinkCall>{dfdSetting(44, 120), dfdSetting(1, 3), dfdSetting(0, 1)}));
   EXPECT_TRUE(recordsOf(dus::RecordKind::Trace, "RemDFDSettings::update").empty());
 }
 
@@ -287,6 +301,8 @@ struct ConfigFlagCase {
   bool afterFullSend;
   std::vector<SinkCall> expected;
 };
+
+void PrintTo(const ConfigFlagCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class RemDFDSettingsConfigFlagTest : public RemDFDSettingsTest,
                                      public ::testing::WithParamInterface<ConfigFlagCase> {};
@@ -312,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigFlagCase{"NewFalseBefore", true, false, false, {dfdSetting(0, 1)}},
                       ConfigFlagCase{"NewTrueAfter", false, true, true, {dfdSetting(0, 0)}},
                       ConfigFlagCase{"NewFalseAfter", true, false, true, {dfdSetting(0, 1)}}),
-    [](const ::testing::TestParamInfo<ConfigFlagCase>& flagCase) { return flagCase.param.name; });
+    [](const ::testing::TestParamInfo<ConfigFlagCase>& param) { return param.param.name; });
 
 TEST_F(RemDFDSettingsTest, NewFlagIsWhatTheNextFullSendCarries) {
   addSomeItems();

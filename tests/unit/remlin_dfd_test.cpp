@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "remlin.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
+
+// Readable sink calls in failure messages.
+namespace zel::dvcprx::vosk_morvek::control {
+static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
+}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -65,9 +71,12 @@ TEST_F(RemLinDfdTest, SinkBeforeRegistrationIsRefusedAndLeavesNoObject) {
 }
 
 struct ConfigurationCase {
+  const char* label;
   int configurationValue;
   int settingZero;
 };
+
+void PrintTo(const ConfigurationCase& testCase, std::ostream* out) { *out << testCase.label; }
 
 class RemLinDfdConfigurationTest : public RemLinDfdTest,
                                    public ::testing::WithParamInterface<ConfigurationCase> {};
@@ -87,13 +96,17 @@ TEST_P(RemLinDfdConfigurationTest, SinkTakesTheFlagFromTheConfigurationUnderTheL
   EXPECT_EQ(zel::iface::ao::control::lockCount(kLockName), locksBefore + 1);
   EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kLockName));
   EXPECT_EQ(sink->log().calls(),
-            (std::vector<SinkCall>{dfdSetting(44, 120), dfdSetting(31, 4), dfdSetting(35, 7),
+            (std::vector<SinkCall>{dfdSetting(31, 4), dfdSetting(44, 120), dfdSetting(35, 7),
                                    dfdSetting(0, GetParam().settingZero)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RemLinDfdConfigurationTest,
-                         ::testing::Values(ConfigurationCase{1, 0}, ConfigurationCase{0, 1},
-                                           ConfigurationCase{2, 1}));
+                         ::testing::Values(ConfigurationCase{"One", 1, 0},
+                                           ConfigurationCase{"Zero", 0, 1},
+                                           ConfigurationCase{"Two", 2, 1}),
+                         [](const ::testing::TestParamInfo<ConfigurationCase>& param) {
+                           return param.param.label;
+                         });
 
 TEST_F(RemLinDfdTest, FullSendWithoutAnObjectDoesNothingSilently) {
   mModule->registerModule();

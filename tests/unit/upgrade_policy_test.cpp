@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
+#include "connector_control/RecordingSinks.h"
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
@@ -71,6 +73,27 @@ class UpgradePolicyTest : public StandInTest {
 };
 
 std::vector<Record> events() { return recordsOf(RecordKind::Event); }
+
+// Records whether the module's lock was held at each DFD send.
+class LockObservingDfdSink : public connector::RecordingDFDSettingsSink {
+ public:
+  bool setDFDSetting(int setting, int value) override {
+    {
+      std::lock_guard<std::mutex> guard(mMutex);
+      mLockHeld.push_back(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+    }
+    return RecordingDFDSettingsSink::setDFDSetting(setting, value);
+  }
+
+  std::vector<bool> lockHeldAtEachSend() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mLockHeld;
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::vector<bool> mLockHeld;
+};
 
 TEST_F(UpgradePolicyTest, RegistrationWritesThePolicyKeptByTheMarkerIntoTheConfiguration) {
   enum class Marker { Directory, Missing, RegularFile };
@@ -233,6 +256,82 @@ TEST_F(UpgradePolicyTest, AnEngineConfigurationChangeWithoutDfdSettingsReadsNoth
 
   EXPECT_TRUE(sysconfig::calls().empty());
   EXPECT_TRUE(dml::dus::control::records().empty());
+}
+
+TEST_F(UpgradePolicyTest, AnEngineConfigurationChangeRefreshesTheDfdFlagOfTheDfdSettings) {
+  registerModule();
+  const auto sink = std::make_shared<LockObservingDfdSink>();
+  mModule->setDFDSettingsSink(sink);  // DFD configuration value 0: flag false
+  sysconfig::clearCalls();
+  struct Step {
+    int value;
+    std::vector<connector::SinkCall> sent;
+  } const steps[] = {
+      {1, {connector::dfdSetting(0, 0)}},
+      {1, {}},
+      {2, {connector::dfdSetting(0, 1)}},
+      {0, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.value);
+    sysconfig::setDfdConfigurationValue(step.value);
+
+    EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+
+    EXPECT_EQ(sink->log().take(), step.sent);
+    EXPECT_EQ(sysconfig::calls(), (Calls{"getDfdConfiguration", "getDfdConfigurationValue"}));
+    sysconfig::clearCalls();
+  }
+  // The flag changes under the lock, and the lock is free again afterwards.
+  EXPECT_EQ(sink->lockHeldAtEachSend(), (std::vector<bool>{true, true}));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+}
+
+TEST_F(UpgradePolicyTest, OnlyThePolicyAndTheDfdConfigurationNotificationsHaveAnEffect) {
+  registerModule();
+  const auto sink = std::make_shared<connector::RecordingDFDSettingsSink>();
+  mModule->setDFDSettingsSink(sink);
+  // Every effect would show: the policy is manual without its marker, and a
+  // refresh of the DFD flag reads the configuration.
+  sysconfig::setUpgradingAllowed(false);
+  sysconfig::setDfdConfigurationValue(1);
+  struct Case {
+    bool controller;
+    int number;
+  };
+  std::vector<Case> cases;
+  for (int number = 1; number <= 3; ++number) {
+    cases.push_back({true, number});
+  }
+  for (int number = 1; number <= 12; ++number) {
+    cases.push_back({false, number});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.controller ? "controller notification " : "engine notification ") +
+                 std::to_string(c.number));
+    sysconfig::clearCalls();
+    dml::dus::control::clearRecords();
+    sink->log().clear();
+    fs::remove(marker());
+
+    const std::string failure = c.controller ? sysconfig::fireControllerNotification(c.number, 5)
+                                             : sysconfig::fireEngineNotification(c.number, 5);
+
+    EXPECT_EQ(failure, "");
+    const bool policyFollowed = fs::is_directory(marker()) && events().size() == 1U;
+    const bool dfdRefreshed =
+        sysconfig::calls() == Calls{"getDfdConfiguration", "getDfdConfigurationValue"};
+    EXPECT_EQ(policyFollowed, c.controller && c.number == 2);
+    EXPECT_EQ(dfdRefreshed, !c.controller && c.number == 11);
+    if (!policyFollowed && !dfdRefreshed) {
+      EXPECT_TRUE(sysconfig::calls().empty());
+      EXPECT_TRUE(dml::dus::control::records().empty());
+      EXPECT_FALSE(fs::exists(fs::symlink_status(marker())));
+    }
+  }
+  EXPECT_EQ(sink->log().size(), 0U);  // the flag was already true
+  EXPECT_EQ(sysconfig::counts().controllerClients, 1);
+  EXPECT_EQ(sysconfig::counts().engineClients, 1);
 }
 
 TEST_F(UpgradePolicyTest, RegistrationRunsItsStepsInOrderAndHandsOverTheAccessLast) {

@@ -31,10 +31,10 @@ using IEngineInformationObserver = zel::lang::IObserver<EngineInformationItem>;
 // Observers are told of each change of the item's value through
 // IObserver::update(item), on the engine-information thread, one delivery at
 // a time; the observer reads the item's current value, which may already be
-// newer than the change that queued the delivery. After detach returns, the observer is not called again and a
-// delivery that was running in it has finished, unless detach is called
-// from within that delivery (then only the first holds). So an observer may
-// be destroyed as soon as it has detached from every item it attached to.
+// newer than the change that queued the delivery. After detach returns, the observer is not called
+// again and a delivery that was running in it has finished, unless detach is called from within
+// that delivery (then only the first holds). So an observer may be destroyed as soon as it has
+// detached from every item it attached to.
 class EngineInformationItem : public zel::lang::IObservable<EngineInformationItem>,
                               private boost::noncopyable {
  public:
