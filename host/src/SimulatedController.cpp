@@ -56,7 +56,11 @@ class HostModelAccess {
   HostModelAccess& operator=(const HostModelAccess&) = delete;
 };
 
+// Building a batch item touches no resource; the batch itself is the write.
 bool isWrite(const std::string& call) {
+  if (call.rfind("addMultiple", 0) == 0) {
+    return false;
+  }
   for (const char* prefix : {"set", "add", "update", "remove"}) {
     if (call.rfind(prefix, 0) == 0) {
       return true;
