@@ -2,11 +2,12 @@
 # Prepares everything the 32-bit Windows (i686-w64-mingw32, POSIX threads)
 # cross build of the module needs, cached inside BUILD_DIR (make test-windows
 # uses build-windows/deps):
-#   BUILD_DIR/prefix       cross-built Boost.Filesystem + GoogleTest, the
-#                          nlohmann-json headers (WIN_DEPS_PREFIX)
+#   BUILD_DIR/prefix       cross-built Boost.Filesystem, yaml-cpp and GoogleTest,
+#                          the nlohmann-json and CLI11 headers (WIN_DEPS_PREFIX)
 #   BUILD_DIR/wineprefix   private Wine prefix, drive D: -> $WIN_D_DRIVE
 #   BUILD_DIR/wineprefix-nod  the same prefix without a D: drive
-#   BUILD_DIR/apt          private apt state used only to fetch the boost source
+#   BUILD_DIR/apt          private apt state used only to fetch the boost and
+#                          yaml-cpp sources
 #   BUILD_DIR/timings.log  seconds spent per step (appended on every run)
 # Every step is skipped when its result is already there: re-running is cheap.
 #
@@ -63,7 +64,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install o
 
 # ---------------------------------------------------------------- packages
 PKGS=(g++-mingw-w64-i686-posix wine wine32:i386 libboost1.81-dev googletest
-      nlohmann-json3-dev cmake ninja-build xz-utils patch file)
+      nlohmann-json3-dev libcli11-dev cmake ninja-build xz-utils patch file)
 do_packages() {
     local missing=() p
     for p in "${PKGS[@]}"; do installed "$p" || missing+=("$p"); done
@@ -97,15 +98,39 @@ mirror_uri() {
     done
     echo http://deb.debian.org/debian
 }
-do_boost_fetch() {
-    mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$BUILD_DIR/src"
+private_apt_update() {
+    mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(mirror_uri) bookworm main" \
         >"$APT/sources.list"
     apt-get "${APT_OPTS[@]}" update
+}
+# fetch_source PACKAGE: Debian's source package into BUILD_DIR/src.
+fetch_source() {
     # The private download dir is not readable by apt's sandbox user: as root
     # download unsandboxed instead of printing a warning.
     local sb=(); [ "$(id -u)" -ne 0 ] || sb=(-o APT::Sandbox::User=root)
-    (cd "$BUILD_DIR/src" && apt-get "${APT_OPTS[@]}" "${sb[@]}" source --download-only boost1.81)
+    mkdir -p "$BUILD_DIR/src"
+    ls "$APT"/lists/*Sources* >/dev/null 2>&1 || private_apt_update
+    # Lists cached from an earlier run may name a version the mirror dropped.
+    (cd "$BUILD_DIR/src" && apt-get "${APT_OPTS[@]}" "${sb[@]}" source --download-only "$1") ||
+        { private_apt_update &&
+          (cd "$BUILD_DIR/src" && apt-get "${APT_OPTS[@]}" "${sb[@]}" source --download-only "$1"); }
+}
+do_boost_fetch() { fetch_source boost1.81; }
+do_yaml_fetch() { fetch_source yaml-cpp; }
+
+# apply_debian_patches SRC_DIR [FILTER]: the patches of the Debian tarball
+# unpacked in SRC_DIR (only those whose diff names FILTER, if given).
+apply_debian_patches() {
+    local dir=$1 filter=${2:-} p
+    [ -f "$dir/debian/patches/series" ] || return 0
+    while read -r p _; do
+        case "$p" in ''|'#'*) continue;; esac
+        if [ -z "$filter" ] || grep -q "^+++ .*$filter" "$dir/debian/patches/$p"; then
+            log "applying debian patch $p"
+            (cd "$dir" && patch -p1 --no-backup-if-mismatch <"debian/patches/$p" >/dev/null)
+        fi
+    done <"$dir/debian/patches/series"
 }
 
 # ------------------------------------------------------- boost.filesystem
@@ -119,16 +144,7 @@ do_boost_build() {
     # Apply the Debian patches that touch these sources so the compiled part
     # matches the (patched) headers in /usr/include/boost.
     tar -xf "$deb" -C "$BOOST_SRC"
-    if [ -f "$BOOST_SRC/debian/patches/series" ]; then
-        local p
-        while read -r p _; do
-            case "$p" in ''|'#'*) continue;; esac
-            if grep -q '^+++ .*libs/filesystem/src/' "$BOOST_SRC/debian/patches/$p"; then
-                log "applying debian patch $p"
-                (cd "$BOOST_SRC" && patch -p1 --no-backup-if-mismatch <"debian/patches/$p")
-            fi
-        done <"$BOOST_SRC/debian/patches/series"
-    fi
+    apply_debian_patches "$BOOST_SRC" libs/filesystem/src/
 
     # Boost headers are target independent: expose only /usr/include/boost to
     # the cross compiler (never all of /usr/include, that is glibc's).
@@ -200,14 +216,36 @@ do_gtest() {
     cmake --install "$b" >/dev/null
 }
 
-# ---------------------------------------------------------- nlohmann-json
-# Header only and target independent: its headers and its CMake package are
+# -------------------------------------------------------------- yaml-cpp
+# Compiled, so cross-built (static) from Debian's yaml-cpp source package with
+# Debian's patches; the project uses its installed CMake package.
+do_yaml() {
+    local src=$BUILD_DIR/src/yaml-cpp b=$BUILD_DIR/build/yaml-cpp
+    rm -rf "$src" "$b"; mkdir -p "$src"
+    tar -xf "$(ls "$BUILD_DIR"/src/yaml-cpp_*.orig.tar.* | head -n1)" -C "$src" --strip-components=1
+    tar -xf "$(ls "$BUILD_DIR"/src/yaml-cpp_*.debian.tar.* | head -n1)" -C "$src"
+    apply_debian_patches "$src"
+    cmake -S "$src" -B "$b" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DWIN_DEPS_PREFIX="$PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DYAML_BUILD_SHARED_LIBS=OFF -DYAML_CPP_BUILD_TESTS=OFF \
+        -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF >/dev/null
+    cmake --build "$b" -j "$JOBS"
+    cmake --install "$b" >/dev/null
+}
+
+# ---------------------------------------------- nlohmann-json and CLI11
+# Header only and target independent: their headers and CMake packages are
 # offered inside the prefix, since the cross build must not search /usr.
-do_json() {
+do_header_only() {
     mkdir -p "$PREFIX/include" "$PREFIX/share/cmake"
     ln -sfn /usr/include/nlohmann "$PREFIX/include/nlohmann"
-    rm -rf "$PREFIX/share/cmake/nlohmann_json"
-    cp -r /usr/share/cmake/nlohmann_json "$PREFIX/share/cmake/nlohmann_json"
+    ln -sfn /usr/include/CLI "$PREFIX/include/CLI"
+    local pkg
+    for pkg in nlohmann_json CLI11; do
+        rm -rf "$PREFIX/share/cmake/$pkg"
+        cp -r "/usr/share/cmake/$pkg" "$PREFIX/share/cmake/$pkg"
+    done
 }
 
 # ------------------------------------------------------------------- wine
@@ -270,7 +308,9 @@ want packages         && step packages all_installed do_packages
 want boost-fetch      && step boost-fetch 'ls "$BUILD_DIR"/src/boost1.81_*.orig.tar.* >/dev/null 2>&1' do_boost_fetch
 want boost-filesystem && step boost-filesystem '[ -f "$PREFIX/lib/libboost_filesystem.a" ] && [ -f "$PREFIX/lib/cmake/Boost-1.81.0/BoostConfig.cmake" ]' do_boost_build
 want googletest       && step googletest '[ -f "$PREFIX/lib/cmake/GTest/GTestConfig.cmake" ]' do_gtest
-want nlohmann-json    && step nlohmann-json '[ -f "$PREFIX/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ] && [ -e "$PREFIX/include/nlohmann/json.hpp" ]' do_json
+want yaml-cpp-fetch   && step yaml-cpp-fetch 'ls "$BUILD_DIR"/src/yaml-cpp_*.orig.tar.* >/dev/null 2>&1' do_yaml_fetch
+want yaml-cpp         && step yaml-cpp '[ -f "$PREFIX/lib/libyaml-cpp.a" ] && [ -d "$PREFIX/share/cmake/yaml-cpp" -o -d "$PREFIX/lib/cmake/yaml-cpp" ]' do_yaml
+want header-only      && step header-only '[ -f "$PREFIX/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ] && [ -f "$PREFIX/share/cmake/CLI11/CLI11Config.cmake" ] && [ -e "$PREFIX/include/nlohmann/json.hpp" ] && [ -e "$PREFIX/include/CLI/CLI.hpp" ]' do_header_only
 want wineboot         && step wineboot '[ -f "$WINEPREFIX_DIR/system.reg" ]' do_wine
 [ ! -d "$WINEPREFIX_DIR/dosdevices" ] || write_env
 log "ready: -DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN -DWIN_DEPS_PREFIX=$PREFIX"
