@@ -28,6 +28,16 @@ constexpr const char* kModuleName = "VOSK_REMACCESS Module";
 // one relative file name, so it lands in the working directory.
 constexpr const char* kMarkerName = "D:\\manualfirmwareinstalled";
 
+// On Windows the marker is on drive D:, outside the working directory: each
+// scenario starts without it and leaves none behind, as on POSIX, where it
+// goes with the working directory.
+void removeDriveMarker() {
+#if defined(_WIN32)
+  std::error_code ignored;
+  fs::remove_all(kMarkerName, ignored);
+#endif
+}
+
 // A fresh directory of the simulator's own: create_directory refuses a name
 // that is already taken, so a directory is never shared.
 fs::path makeWorkingDirectory() {
@@ -93,6 +103,7 @@ std::vector<T> since(const std::vector<T>& all, std::size_t& cursor) {
 SimulatedController::SimulatedController(const std::string& libraryPath)
     : mPreviousDirectory(fs::current_path()), mWorkingDirectory(makeWorkingDirectory()) {
   fs::current_path(mWorkingDirectory);
+  removeDriveMarker();
   resetStandIns();
   dcontrol::setListener([this](const Record& record) {
     const std::lock_guard<std::mutex> lock(mRecordsMutex);
@@ -119,6 +130,7 @@ SimulatedController::~SimulatedController() {
   std::error_code ignored;
   fs::current_path(mPreviousDirectory, ignored);
   fs::remove_all(mWorkingDirectory, ignored);
+  removeDriveMarker();
 }
 
 const std::string& SimulatedController::moduleName() const { return mModule->getModuleName(); }

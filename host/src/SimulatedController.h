@@ -21,7 +21,8 @@ struct Crossings {
 };
 
 // The controller around the module for one scenario: fresh stand-ins, a fresh
-// working directory (where the marker lands), the module library loaded by
+// working directory (where the marker lands; on Windows the marker on drive
+// D: is removed before and after instead), the module library loaded by
 // file name. The destructor drops the connector's access, then the
 // configuration's clients, then unloads the library and leaves the directory.
 class SimulatedController : public IWorld {
