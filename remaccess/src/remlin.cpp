@@ -1,5 +1,6 @@
 #include "remlin.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <utility>
 
 #include "connector/IVoskMorvekConnector.h"
@@ -129,61 +130,145 @@ bool RemLin::isUpgradingPolicyManual() { notAvailable(REMLIN_FUNCTION(isUpgradin
 
 // ---------------------------------------------------------------- engine setting attributes
 
-bool RemLin::getEngineLoggingEnabled() { notAvailable(REMLIN_FUNCTION(getEngineLoggingEnabled)); }
+namespace {
 
-int RemLin::getDFDErrorLocation() { notAvailable(REMLIN_FUNCTION(getDFDErrorLocation)); }
+constexpr const char* kOemErrorLocationPath =
+    "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE";
+// The kind the persistence service gives an attribute added for a date text.
+constexpr int kDateAttributeKind = 8;
 
-bool RemLin::getEnvelopeKitInstalled() { notAvailable(REMLIN_FUNCTION(getEnvelopeKitInstalled)); }
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+Resource fillLevel() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{113}, false)
+      .getResource(RemResourceTypeID{112}, false);
+}
+
+int integerOf(Resource resource, RemAttributeIDEnum id) {
+  return resource.getAttribute(id, false).getIntValue();
+}
+
+// Every step takes the engine settings resource afresh: no handle is kept
+// between the persistence calls.
+void writeDate(const char* function, RemAttributeIDEnum id, boost::posix_time::ptime time) {
+  const std::wstring text = boost::posix_time::to_iso_wstring(time);
+  if (!engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Adding attribute");
+    const RemAttributeValue initial("");
+    engineSettings().addAttribute(id, initial, kDateAttributeKind, false, false);
+  }
+  VM_TRACE2(VM_SITE(function), "Setting attribute");
+  engineSettings().setStdWStringAttribute(id, text, false);
+}
+
+boost::posix_time::ptime readDate(const char* function, RemAttributeIDEnum id) {
+  std::string text;
+  if (engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Found attribute");
+    text = engineSettings().getStdStringAttribute(id, false);
+  }
+  if (!text.empty()) {
+    VM_TRACE2(VM_SITE(function), "Converting date");
+    return boost::posix_time::from_iso_string(text);
+  }
+  VM_TRACE2(VM_SITE(function), "Empty date");
+  return boost::posix_time::ptime(boost::posix_time::not_a_date_time);
+}
+
+}  // namespace
+
+bool RemLin::getEngineLoggingEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_ENGINE_LOGGING_ENABLED, false);
+}
+
+int RemLin::getDFDErrorLocation() {
+  bool found = false;
+  Resource location = Resource::getResourceByPath(kOemErrorLocationPath, found);
+  if (!found) {
+    return -1;
+  }
+  const int configured = integerOf(location, ATTR_ID);
+  VM_TRACE2(VM_SITE(REMLIN_FUNCTION(getDFDErrorLocation)), "Configured OEM error location: %d",
+            configured);
+  return configured;
+}
+
+bool RemLin::getEnvelopeKitInstalled() {
+  return engineSettings().getBoolAttribute(ATTR_QUARLINE_ENVELOPEKIT_INSTALLED, false);
+}
 
 std::string RemLin::getAutoFirmwareUpgradeBundleName() {
-  notAvailable(REMLIN_FUNCTION(getAutoFirmwareUpgradeBundleName));
+  return engineSettings().getStdStringAttribute(ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME, false);
 }
 
 std::list<std::string> RemLin::getEngineSettingsItemIds() {
-  notAvailable(REMLIN_FUNCTION(getEngineSettingsItemIds));
+  std::list<std::string> ids;
+  Resource items = Resource::getRoot()
+                       .getResource(RemResourceTypeID{165}, true)
+                       .getResource(RemResourceTypeID{193}, true);
+  for (auto item = items.begin(); item != items.end(); ++item) {
+    ids.push_back(item->getStdStringAttribute(ATTR_ID_STRING, false));
+  }
+  return ids;
 }
 
-void RemLin::setMaxFillHeight(int) { notAvailable(REMLIN_FUNCTION(setMaxFillHeight)); }
+void RemLin::setMaxFillHeight(int height) {
+  const RemAttributeValue value(height);
+  fillLevel().setAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, value, false);
+}
 
-int RemLin::getMaxFillHeight() { notAvailable(REMLIN_FUNCTION(getMaxFillHeight)); }
+int RemLin::getMaxFillHeight() { return integerOf(fillLevel(), ATTR_MAX_FILL_HEIGHT_VALUE); }
 
-void RemLin::setMinFillLevelPercentage(int) {
-  notAvailable(REMLIN_FUNCTION(setMinFillLevelPercentage));
+void RemLin::setMinFillLevelPercentage(int percentage) {
+  const RemAttributeValue value(percentage);
+  fillLevel().setAttribute(ATTR_MIN_FILL_LEVEL_PERCENTAGE, value, false);
 }
 
 int RemLin::getMinFillLevelPercentage() {
-  notAvailable(REMLIN_FUNCTION(getMinFillLevelPercentage));
+  return integerOf(fillLevel(), ATTR_MIN_FILL_LEVEL_PERCENTAGE);
 }
 
-int RemLin::getShiftingOffset() { notAvailable(REMLIN_FUNCTION(getShiftingOffset)); }
+int RemLin::getShiftingOffset() { return integerOf(engineSettings(), ATTR_SET_SHIFTING_OFFSET); }
 
 void RemLin::setShiftingOffset(int) { notAvailable(REMLIN_FUNCTION(setShiftingOffset)); }
 
-void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastShadingCorrection));
+void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastShadingCorrection),
+            ATTR_DATE_TIME_LAST_SHADING_CORRECTION, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastShadingCorrection() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastShadingCorrection));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastShadingCorrection),
+                  ATTR_DATE_TIME_LAST_SHADING_CORRECTION);
 }
 
-void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment));
+void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment),
+            ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastAutoGradationAdjustment() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment),
+                  ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT);
 }
 
-bool RemLin::getHighVolumeModeEnabled() { notAvailable(REMLIN_FUNCTION(getHighVolumeModeEnabled)); }
+bool RemLin::getHighVolumeModeEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, false);
+}
 
 void RemLin::setHighVolumeModeEnabled(bool) {
   notAvailable(REMLIN_FUNCTION(setHighVolumeModeEnabled));
 }
 
-bool RemLin::getLongSheetsSupported() { notAvailable(REMLIN_FUNCTION(getLongSheetsSupported)); }
+bool RemLin::getLongSheetsSupported() {
+  return engineSettings().getBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, false);
+}
 
-void RemLin::setLongSheetsSupported(bool) { notAvailable(REMLIN_FUNCTION(setLongSheetsSupported)); }
+void RemLin::setLongSheetsSupported(bool supported) {
+  engineSettings().setBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, supported, false);
+}
 
 // ---------------------------------------------------------------- trays and media
 
