@@ -98,6 +98,14 @@ class RemLin : public kesh2::Module,
   // none, and the operation named by function is refused.
   iface::sysconfig::ISystemConfigAccess& lockedSystemConfigAccess(const char* function);
 
+  // The current dynamic-device-settings object, kept alive for the caller's
+  // use; without one, the operation named by function is refused.
+  std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
+  // The shifting offset as the engine settings hold it, for the full send.
+  static int readShiftingOffsetForFullSend();
+
+  // Replaced under the active-object lock but read without it on other
+  // threads: every access goes through std::atomic_load/std::atomic_store.
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
   std::shared_ptr<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
