@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "connector/IVoskMorvekConnector.h"
+#include "dynamicdevicesettings.h"
 #include "interfaces/reporting.h"
 #include "persistlib/Resource.h"
 
@@ -232,7 +233,13 @@ int RemLin::getMinFillLevelPercentage() {
 
 int RemLin::getShiftingOffset() { return integerOf(engineSettings(), ATTR_SET_SHIFTING_OFFSET); }
 
-void RemLin::setShiftingOffset(int) { notAvailable(REMLIN_FUNCTION(setShiftingOffset)); }
+// The engine gets the offset before the model holds it, so the model never
+// holds an offset the engine was not sent.
+void RemLin::setShiftingOffset(int offset) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setShiftingOffset))->setShiftingOffset(offset);
+  const RemAttributeValue value(offset);
+  engineSettings().setAttribute(ATTR_SET_SHIFTING_OFFSET, value, false);
+}
 
 void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime time) {
   writeDate(REMLIN_FUNCTION(setDateTimeLastShadingCorrection),
@@ -258,8 +265,10 @@ bool RemLin::getHighVolumeModeEnabled() {
   return engineSettings().getBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, false);
 }
 
-void RemLin::setHighVolumeModeEnabled(bool) {
-  notAvailable(REMLIN_FUNCTION(setHighVolumeModeEnabled));
+void RemLin::setHighVolumeModeEnabled(bool enabled) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setHighVolumeModeEnabled))
+      ->setHighVolumeMode(enabled);
+  engineSettings().setBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, enabled, false);
 }
 
 bool RemLin::getLongSheetsSupported() {
