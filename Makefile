@@ -3,17 +3,20 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo clean format
+# Any sanitizer report fails the run.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: all deps build test demo test-asan test-tsan clean format
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-configure: deps
+build: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
-
-build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -22,8 +25,18 @@ test: build
 demo: build
 	@$(BUILD_DIR)/bin/remaccess-host
 
+test-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=address >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@$(TSAN_ENV) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) build-asan build-tsan
