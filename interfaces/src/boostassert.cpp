@@ -94,8 +94,8 @@ void assertion_failed(char const* expr, char const* function, char const* file, 
   reportAndRaise(expr, "", function, file, line);
 }
 
-void assertion_failed_msg(char const* expr, char const* msg, char const* function,
-                          char const* file, long line) {
+void assertion_failed_msg(char const* expr, char const* msg, char const* function, char const* file,
+                          long line) {
   reportAndRaise(expr, msg, function, file, line);
 }
 

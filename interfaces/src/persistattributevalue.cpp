@@ -38,6 +38,7 @@ RemAttributeValue RemAttributeValue::stored(int kind, int value, std::string tex
 }
 
 RemAttributeValue::operator std::string() const {
-  VM_TRACE3(VM_SITE("RemAttributeValue::operator std::string"), "typecast string %s", mText.c_str());
+  VM_TRACE3(VM_SITE("RemAttributeValue::operator std::string"), "typecast string %s",
+            mText.c_str());
   return mText;
 }

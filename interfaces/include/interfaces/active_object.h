@@ -32,9 +32,10 @@ class Outer {
 
  private:
   [[noreturn]] static void fail(int line, const char* message) {
-    const std::string function = std::string("zel::iface::ao::Outer<") + T::kOuterTypeName + ">::get";
+    const std::string function =
+        std::string("zel::iface::ao::Outer<") + T::kOuterTypeName + ">::get";
     const zel::dvcprx::vosk_morvek::diag::Site site{"proglibs/interfaces/active_object", line,
-                                                     function.c_str()};
+                                                    function.c_str()};
     zel::dvcprx::vosk_morvek::diag::raiseFatal(site, dus_sds_fatal(1, 11504, "%s", message),
                                                message);
   }

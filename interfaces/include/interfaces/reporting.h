@@ -38,15 +38,14 @@ std::string formatMessage(const char* format, ...) DUS_PRINTF(1, 2);
 
 // A site in the current unit: the unit defines kSourceName. Parenthesised so
 // that it passes through the other macros as one argument.
-#define VM_SITE(function) \
-  (::zel::dvcprx::vosk_morvek::diag::Site{kSourceName, __LINE__, function})
+#define VM_SITE(function) (::zel::dvcprx::vosk_morvek::diag::Site{kSourceName, __LINE__, function})
 
 // Level-2 or level-3 trace: nothing is formatted unless the level is enabled.
-#define VM_TRACE(level, site, ...)                                        \
-  do {                                                                    \
-    if (::trace_enabled(level) != 0) {                                    \
+#define VM_TRACE(level, site, ...)                                                    \
+  do {                                                                                \
+    if (::trace_enabled(level) != 0) {                                                \
       ::zel::dvcprx::vosk_morvek::diag::writeTrace(site, ::dus_trc_msg(__VA_ARGS__)); \
-    }                                                                     \
+    }                                                                                 \
   } while (false)
 
 #define VM_TRACE2(site, ...) VM_TRACE(2, site, __VA_ARGS__)
@@ -55,6 +54,7 @@ std::string formatMessage(const char* format, ...) DUS_PRINTF(1, 2);
 // Fatal error report that ends the operation: records it, then raises
 // FatalError with the same text. The arguments are evaluated twice, so they
 // must be plain values.
-#define VM_FATAL(site, ...)                                                        \
-  ::zel::dvcprx::vosk_morvek::diag::raiseFatal(site, ::dus_sds_fatal(1, 11504, __VA_ARGS__), \
-                                               ::zel::dvcprx::vosk_morvek::diag::formatMessage(__VA_ARGS__))
+#define VM_FATAL(site, ...)                         \
+  ::zel::dvcprx::vosk_morvek::diag::raiseFatal(     \
+      site, ::dus_sds_fatal(1, 11504, __VA_ARGS__), \
+      ::zel::dvcprx::vosk_morvek::diag::formatMessage(__VA_ARGS__))

@@ -35,7 +35,7 @@ Facility& facility() {
   return *instance;
 }
 
-std::string vformat(const char* format, va_list args) {
+DUS_PRINTF(1, 0) std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int size = std::vsnprintf(nullptr, 0, format, copy);

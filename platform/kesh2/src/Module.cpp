@@ -102,9 +102,10 @@ void clearConfirmations() {
 
 const std::vector<std::string>& startupSteps() {
   static const std::vector<std::string> steps{
-      "init",           "infraRegister",      "register",        "connect",
-      "recoverInternal", "recoverSynchronize", "recoverCleanup", "startupExternal",
-      "prepare",        "start"};
+      "init",           "infraRegister",   "register",
+      "connect",        "recoverInternal", "recoverSynchronize",
+      "recoverCleanup", "startupExternal", "prepare",
+      "start"};
   return steps;
 }
 

@@ -201,28 +201,60 @@ std::string runOnConfigurationThread(const std::function<void()>& notify) {
 
 void notifyEngineClient(IEngineConfigClient& client, int number, std::int32_t argument) {
   switch (number) {
-    case 1: client.engineConfigurationLoaded(); return;
-    case 2: client.engineModelChanged(); return;
-    case 3: client.engineOptionsChanged(); return;
-    case 4: client.engineConfigurationReplaced(nullptr); return;
-    case 5: client.finisherConfigurationChanged(); return;
-    case 6: client.inputConfigurationChanged(); return;
-    case 7: client.engineStateChanged(argument); return;
-    case 8: client.outputConfigurationChanged(); return;
-    case 9: client.scannerConfigurationChanged(); return;
-    case 10: client.colorConfigurationChanged(); return;
-    case 11: client.dfdConfigurationChanged(); return;
-    case 12: client.engineConfigurationCleared(); return;
-    default: throw std::invalid_argument("no engine notification " + std::to_string(number));
+    case 1:
+      client.engineConfigurationLoaded();
+      return;
+    case 2:
+      client.engineModelChanged();
+      return;
+    case 3:
+      client.engineOptionsChanged();
+      return;
+    case 4:
+      client.engineConfigurationReplaced(nullptr);
+      return;
+    case 5:
+      client.finisherConfigurationChanged();
+      return;
+    case 6:
+      client.inputConfigurationChanged();
+      return;
+    case 7:
+      client.engineStateChanged(argument);
+      return;
+    case 8:
+      client.outputConfigurationChanged();
+      return;
+    case 9:
+      client.scannerConfigurationChanged();
+      return;
+    case 10:
+      client.colorConfigurationChanged();
+      return;
+    case 11:
+      client.dfdConfigurationChanged();
+      return;
+    case 12:
+      client.engineConfigurationCleared();
+      return;
+    default:
+      throw std::invalid_argument("no engine notification " + std::to_string(number));
   }
 }
 
 void notifyControllerClient(IControllerConfigClient& client, int number, std::int32_t argument) {
   switch (number) {
-    case 1: client.controllerConfigurationLoaded(); return;
-    case 2: client.upgradingPolicyChanged(); return;
-    case 3: client.controllerStateChanged(argument); return;
-    default: throw std::invalid_argument("no controller notification " + std::to_string(number));
+    case 1:
+      client.controllerConfigurationLoaded();
+      return;
+    case 2:
+      client.upgradingPolicyChanged();
+      return;
+    case 3:
+      client.controllerStateChanged(argument);
+      return;
+    default:
+      throw std::invalid_argument("no controller notification " + std::to_string(number));
   }
 }
 

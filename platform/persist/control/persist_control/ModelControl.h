@@ -28,23 +28,28 @@ constexpr int kKindInteger = 0;
 constexpr int kKindBoolean = 1;
 constexpr int kKindString = 10;
 
-StoredValue integerValue(int value);  // kind 0, decimal text
-StoredValue booleanValue(bool value); // kind 1, integer 0 or 1, text "false" or "true"
+StoredValue integerValue(int value);             // kind 0, decimal text
+StoredValue booleanValue(bool value);            // kind 1, integer 0 or 1, text "false" or "true"
 StoredValue textValue(const std::string& text);  // kind 10, integer atoi of the text
 
 // Resource type names used in paths and fixtures, and their numbers. Type 17
-// is RES_SHEET; the others are the stand-in's own assignment.
+// is RES_SHEET; the others are the stand-in's own assignment. A type without a
+// name is written as its decimal number.
 std::string resourceTypeName(RemResourceTypeID type);
 bool resourceTypeFromName(const std::string& name, RemResourceTypeID& type);
 
 // Empties the model to a root of type RES_MODULAR_RESOURCE_MODEL, drops every
-// subscription, waits for deliveries under way, clears the call log, the
-// registered clients and the fault injection.
+// subscription and queued notification, waits for deliveries under way,
+// clears the notification errors, the call log and count (and turns logging
+// off), the registered clients and the fault injection. Handles to the old
+// model raise from then on.
 void resetModel();
 
 // Replaces the model by one described in JSON (format in the stand-in's
 // README: {"type": ..., "attributes": {...}, "children": [...]}). Raises
-// PersistError with the place of the fault when the text is not a model.
+// PersistError with the place of the fault when the text is not a model, and
+// then leaves the model as it was. Handles to the old model raise from then
+// on; subscriptions stay until unsubscribed or reset.
 void loadModelJson(const std::string& json);
 void loadModelFile(const std::string& path);
 std::string dumpModelJson();
@@ -61,7 +66,8 @@ void putAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& 
 void removeAttribute(Resource& resource, RemAttributeIDEnum id);
 std::optional<StoredValue> readAttribute(const Resource& resource, RemAttributeIDEnum id);
 
-// Blocks until every notification queued so far has been delivered.
+// Blocks until every notification queued so far has been delivered (at once
+// when called from a handler, on the delivery thread).
 void waitForNotifications();
 // Notifications whose handler raised, with the error text.
 std::vector<std::string> notificationErrors();

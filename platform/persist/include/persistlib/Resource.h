@@ -12,8 +12,8 @@
 namespace zel::ctlrsvc::persistlib {
 
 // Raised by every operation that cannot be carried out: a handle that names no
-// resource, a missing child or attribute, a path that does not resolve, a
-// client that is not registered.
+// resource, a missing child or attribute, a path that does not resolve, an
+// injected fault.
 class PersistError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -39,6 +39,13 @@ class ResourceIterator;
 //
 // The trailing flag of the lookups and accessors is accepted and recorded but
 // has no effect on the in-memory model.
+//
+// Every write (setAttribute, setBoolAttribute, setStdWStringAttribute,
+// addAttribute, each item applied by update) notifies the resource's
+// subscribers once, also when the value stays the same. A handle to a
+// resource that has left the model (removed, or its model replaced) raises.
+// Handles may be used from any thread; one handle object is not to be shared
+// between threads that change its kept batch.
 class Resource {
  public:
   Resource();
@@ -47,9 +54,10 @@ class Resource {
   virtual ~Resource();
 
   static Resource getRoot();
-  // Absolute ("/RES_MODULAR_RESOURCE_MODEL/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]/...")
-  // or relative to the root ("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS"). When
-  // nothing matches, found is false and the handle names no resource.
+  // Absolute
+  // ("/RES_MODULAR_RESOURCE_MODEL/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]/...") or
+  // relative to the root ("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS"). When nothing matches, found is
+  // false and the handle names no resource.
   static Resource getResourceByPath(const std::string& path, bool& found);
 
   static void RegisterPersistClient(std::string clientName);
@@ -72,16 +80,27 @@ class Resource {
   virtual bool getBoolAttribute(RemAttributeIDEnum id, bool flag);
   virtual std::string getStdStringAttribute(RemAttributeIDEnum id, bool flag);
   // Writes to an attribute the resource holds; a missing one raises.
+  // setAttribute stores the value's kind, integer and text.
   virtual void setAttribute(RemAttributeIDEnum id, const RemAttributeValue& value, bool flag);
+  // Keeps the kind; the text is the value with each character narrowed to its
+  // low byte, the integer what atoi makes of it.
   virtual void setStdWStringAttribute(RemAttributeIDEnum id, const std::wstring& value, bool flag);
+  // Stores a boolean whatever the kind was: kind 1, integer 0 or 1, text
+  // "false" or "true" (as control::booleanValue). getBoolAttribute reads any
+  // kind as integer != 0.
   virtual void setBoolAttribute(RemAttributeIDEnum id, bool value, bool flag);
   // Adds a missing attribute with that kind and the initial value's integer and text.
   virtual void addAttribute(RemAttributeIDEnum id, const RemAttributeValue& initial, int kind,
                             bool flag1, bool flag2);
 
-  // Checks every path of the batch and keeps it on this handle; update()
-  // applies it as a whole. A path that does not resolve raises and keeps nothing.
+  // Checks every path of the batch and keeps it on this handle, in place of
+  // a batch kept before; update() applies it as a whole. A path that does not
+  // resolve raises, and then no batch is kept. A path is zero or more child types, each
+  // taking the first child of that type, then an attribute the resource holds.
+  // Integer items store kind 0, text items kind 10.
   virtual void setMultipleAttributesByPath(std::vector<AttributeItemByPath>& items, bool flag);
+  // Applies the kept batch at once, then notifies. When a path no longer
+  // resolves it raises and applies nothing. Either way the batch is no longer kept.
   virtual void update();
 
   // The children, in the order they were added.
@@ -91,10 +110,15 @@ class Resource {
   // Subscribes the handler to the attribute changes of this resource. After
   // unsubscribeAttributeChanged returns, the handler is not called again, and
   // a delivery to it that was running has finished (unless the call is made
-  // from within that delivery).
-  virtual void subscribeAttributeChanged(std::shared_ptr<iface::persisti::INotifyAttribute> handler);
-  virtual void unsubscribeAttributeChanged(std::shared_ptr<iface::persisti::INotifyAttribute> handler);
+  // from within that delivery). Subscribing twice is subscribing once.
+  // Unsubscribing from a resource that has left the model succeeds, so that
+  // a subscriber can always let go (typically in its destructor).
+  virtual void subscribeAttributeChanged(
+      std::shared_ptr<iface::persisti::INotifyAttribute> handler);
+  virtual void unsubscribeAttributeChanged(
+      std::shared_ptr<iface::persisti::INotifyAttribute> handler);
 
+  // Stand-in accessors, neither counted nor logged.
   bool isValid() const { return static_cast<bool>(mNode); }
   RemResourceTypeID getType() const;
 
@@ -107,7 +131,8 @@ class Resource {
   std::vector<AttributeItemByPath> mPendingBatch;
 };
 
-// Walks the children of a resource.
+// Walks the children of a resource, as they were when begin() was called.
+// Its operators are neither counted nor logged.
 class ResourceIterator {
  public:
   ResourceIterator();

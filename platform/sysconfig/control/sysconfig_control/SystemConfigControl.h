@@ -26,8 +26,8 @@ std::string fireControllerNotification(int number, std::int32_t argument = 0);
 
 struct Counts {
   int connects = 0;
-  int openAccesses = 0;    // accesses currently open
-  int engineClients = 0;   // clients of the open accesses
+  int openAccesses = 0;   // accesses currently open
+  int engineClients = 0;  // clients of the open accesses
   int controllerClients = 0;
 };
 Counts counts();

@@ -18,7 +18,11 @@ enum TrayLiftState : int {
   TRAY_LIFT_UP = 4
 };
 
-enum TrayDrawerState : int { TRAY_DRAWER_UNKNOWN = 0, TRAY_DRAWER_OPEN = 1, TRAY_DRAWER_CLOSED = 2 };
+enum TrayDrawerState : int {
+  TRAY_DRAWER_UNKNOWN = 0,
+  TRAY_DRAWER_OPEN = 1,
+  TRAY_DRAWER_CLOSED = 2
+};
 
 enum InsertType : int { INSERT_TYPE_NONE = 0, INSERT_TYPE_INSERT = 1 };
 

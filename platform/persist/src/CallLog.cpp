@@ -1,0 +1,84 @@
+#include "CallLog.h"
+
+#include <mutex>
+
+#include "persistlib/Resource.h"
+
+namespace zel::ctlrsvc::persistlib::detail {
+namespace {
+
+struct WatchState {
+  std::mutex mutex;
+  bool logging = false;
+  std::uint64_t failAt = 0;  // the absolute call number that raises; 0: none
+  std::vector<std::string> lines;
+};
+
+WatchState& watchState() {
+  static WatchState* state = new WatchState;  // handles destroyed at exit may still call in
+  return *state;
+}
+
+}  // namespace
+
+std::atomic<std::uint64_t> CallLog::mCount{0};
+std::atomic<bool> CallLog::mWatching{false};
+
+void CallLog::recordWatched(std::uint64_t call, const std::string& line) {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.logging) {
+    state.lines.push_back(line);
+  }
+  if (state.failAt == 0 || call < state.failAt) {
+    return;
+  }
+  state.failAt = 0;
+  updateWatching();
+  throw PersistError("persistence fault injected at " + line);
+}
+
+void CallLog::updateWatching() {
+  const WatchState& state = watchState();
+  mWatching.store(state.logging || state.failAt != 0, std::memory_order_relaxed);
+}
+
+std::uint64_t CallLog::count() { return mCount.load(std::memory_order_relaxed); }
+
+std::vector<std::string> CallLog::lines() {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.lines;
+}
+
+void CallLog::clearLines() {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.lines.clear();
+}
+
+void CallLog::setLogging(bool on) {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.logging = on;
+  updateWatching();
+}
+
+void CallLog::failAt(std::uint64_t callsFromNow) {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.failAt = callsFromNow == 0 ? 0 : count() + callsFromNow;
+  updateWatching();
+}
+
+void CallLog::reset() {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.logging = false;
+  state.failAt = 0;
+  state.lines.clear();
+  mCount.store(0, std::memory_order_relaxed);
+  updateWatching();
+}
+
+}  // namespace zel::ctlrsvc::persistlib::detail

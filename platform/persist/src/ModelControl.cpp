@@ -1,0 +1,106 @@
+#include "persist_control/ModelControl.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "CallLog.h"
+#include "Model.h"
+#include "Notifier.h"
+
+namespace zel::ctlrsvc::persistlib::control {
+namespace {
+
+using detail::Node;
+
+const std::shared_ptr<Node>& controlledNode(const Resource& resource, const char* operation) {
+  const std::shared_ptr<Node>& node = resource.node();
+  if (!node || !node->attached) {
+    throw PersistError(std::string(operation) + ": the handle names no resource of the model");
+  }
+  return node;
+}
+
+}  // namespace
+
+StoredValue integerValue(int value) { return {kKindInteger, value, std::to_string(value)}; }
+
+StoredValue booleanValue(bool value) {
+  return {kKindBoolean, value ? 1 : 0, value ? "true" : "false"};
+}
+
+StoredValue textValue(const std::string& text) {
+  return {kKindString, detail::leadingInteger(text), text};
+}
+
+void resetModel() {
+  detail::Notifier::instance().dropAll();
+  detail::Notifier::instance().clearErrors();
+  {
+    const detail::WriteLock lock = detail::writeModel();
+    detail::replaceRoot(std::make_shared<Node>(RemResourceTypeID{1}));
+  }
+  detail::CallLog::reset();
+  detail::clearClients();
+}
+
+Resource addChild(Resource& parent, RemResourceTypeID type) {
+  const detail::WriteLock lock = detail::writeModel();
+  auto child = std::make_shared<Node>(type);
+  controlledNode(parent, "addChild")->children.push_back(child);
+  return Resource(std::move(child));
+}
+
+void removeChild(Resource& parent, Resource& child) {
+  const detail::WriteLock lock = detail::writeModel();
+  auto& children = controlledNode(parent, "removeChild")->children;
+  const auto found = std::find(children.begin(), children.end(), child.node());
+  if (found == children.end()) {
+    throw PersistError("removeChild: not a child of that resource");
+  }
+  detail::detachTree(**found);
+  children.erase(found);
+}
+
+void writeAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value) {
+  const detail::WriteLock lock = detail::writeModel();
+  detail::changeAttribute(controlledNode(resource, "writeAttribute"), id, value);
+}
+
+void putAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value) {
+  const detail::WriteLock lock = detail::writeModel();
+  controlledNode(resource, "putAttribute")->attributes[id] = value;
+}
+
+void removeAttribute(Resource& resource, RemAttributeIDEnum id) {
+  const detail::WriteLock lock = detail::writeModel();
+  controlledNode(resource, "removeAttribute")->attributes.erase(id);
+}
+
+std::optional<StoredValue> readAttribute(const Resource& resource, RemAttributeIDEnum id) {
+  const detail::ReadLock lock = detail::readModel();
+  const StoredValue* value = detail::findAttribute(*controlledNode(resource, "readAttribute"), id);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return *value;
+}
+
+void waitForNotifications() { detail::Notifier::instance().waitUntilIdle(); }
+
+std::vector<std::string> notificationErrors() { return detail::Notifier::instance().errors(); }
+
+std::size_t subscriptionCount() { return detail::Notifier::instance().subscriptionCount(); }
+
+std::vector<std::string> registeredClients() { return detail::registeredClients(); }
+
+void setCallLogging(bool on) { detail::CallLog::setLogging(on); }
+
+std::vector<std::string> callLog() { return detail::CallLog::lines(); }
+
+void clearCallLog() { detail::CallLog::clearLines(); }
+
+std::uint64_t callCount() { return detail::CallLog::count(); }
+
+void failAtCall(std::uint64_t k) { detail::CallLog::failAt(k); }
+
+}  // namespace zel::ctlrsvc::persistlib::control

@@ -1,0 +1,214 @@
+#include "Notifier.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "Model.h"
+
+namespace zel::ctlrsvc::persistlib::detail {
+namespace {
+
+// Stops and joins the delivery thread during static destruction, before the
+// statics made earlier than the thread (the ones a handler may rely on) are gone.
+struct DeliveryThreadOwner {
+  ~DeliveryThreadOwner() { Notifier::instance().stop(); }
+};
+
+std::string describeFailure(const iface::persisti::NotifyAttributeData& data,
+                            const std::string& error) {
+  return resourceTypeText(data.getResourceType()) + " " + ToString(data.getId()) + ": " + error;
+}
+
+std::string callHandler(iface::persisti::INotifyAttribute& handler,
+                        const iface::persisti::NotifyAttributeData& data) {
+  try {
+    handler.attributeChanged(data);
+  } catch (const std::exception& error) {
+    return describeFailure(data, error.what());
+  } catch (...) {
+    return describeFailure(data, "unknown exception");
+  }
+  return {};
+}
+
+}  // namespace
+
+Notifier& Notifier::instance() {
+  static Notifier* notifier = new Notifier;  // see the class comment
+  return *notifier;
+}
+
+void Notifier::subscribe(const std::shared_ptr<Node>& node, const Handler& handler) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  const bool present = std::any_of(
+      mSubscriptions.begin(), mSubscriptions.end(),
+      [&](const Subscription& entry) { return entry.node == node && entry.handler == handler; });
+  if (present) {
+    return;
+  }
+  mSubscriptions.push_back({mNextId++, node, handler});
+  mSubscriptionCount.store(mSubscriptions.size());
+}
+
+void Notifier::unsubscribe(const Node* node, const Handler& handler) {
+  std::vector<Subscription> removed;  // released after the lock: a handler's destructor may call in
+  std::unique_lock<std::mutex> lock(mMutex);
+  const auto kept = std::stable_partition(
+      mSubscriptions.begin(), mSubscriptions.end(), [&](const Subscription& entry) {
+        return entry.node.get() != node || entry.handler != handler;
+      });
+  std::move(kept, mSubscriptions.end(), std::back_inserter(removed));
+  mSubscriptions.erase(kept, mSubscriptions.end());
+  mSubscriptionCount.store(mSubscriptions.size());
+  waitForRunningLocked(removed, lock);
+  lock.unlock();
+}
+
+void Notifier::dropAll() {
+  std::vector<Subscription> removed;
+  std::deque<Pending> dropped;
+  std::unique_lock<std::mutex> lock(mMutex);
+  removed.swap(mSubscriptions);
+  dropped.swap(mQueue);
+  mSubscriptionCount.store(0);
+  waitForRunningLocked(removed, lock);
+  lock.unlock();
+}
+
+void Notifier::waitForRunningLocked(const std::vector<Subscription>& removed,
+                                    std::unique_lock<std::mutex>& lock) {
+  if (onDeliveryThreadLocked()) {
+    return;
+  }
+  mIdle.wait(lock, [&] {
+    return std::none_of(removed.begin(), removed.end(),
+                        [this](const Subscription& entry) { return entry.id == mRunning; });
+  });
+}
+
+void Notifier::queue(const std::shared_ptr<Node>& node, iface::persisti::NotifyAttributeData data) {
+  if (mSubscriptionCount.load() == 0) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mMutex);
+  const bool subscribed =
+      std::any_of(mSubscriptions.begin(), mSubscriptions.end(),
+                  [&](const Subscription& entry) { return entry.node == node; });
+  if (!subscribed || mStopping) {
+    return;
+  }
+  mQueue.push_back({node, std::move(data)});
+  startThreadLocked();
+  mWork.notify_one();
+}
+
+void Notifier::startThreadLocked() {
+  if (mThread.joinable()) {
+    return;
+  }
+  static DeliveryThreadOwner owner;
+  mThread = std::thread([this] { run(); });
+  mThreadId = mThread.get_id();
+}
+
+void Notifier::run() {
+  while (deliverNext()) {
+  }
+}
+
+bool Notifier::deliverNext() {
+  std::vector<Subscription> targets;  // released after the lock, as in unsubscribe
+  std::unique_lock<std::mutex> lock(mMutex);
+  mWork.wait(lock, [this] { return mStopping || !mQueue.empty(); });
+  if (mStopping) {
+    return false;
+  }
+  const Pending next = std::move(mQueue.front());
+  mQueue.pop_front();
+  std::copy_if(mSubscriptions.begin(), mSubscriptions.end(), std::back_inserter(targets),
+               [&](const Subscription& entry) { return entry.node == next.node; });
+  mDelivering = true;
+  deliverTo(targets, next.data, lock);
+  mDelivering = false;
+  mIdle.notify_all();
+  lock.unlock();
+  return true;
+}
+
+void Notifier::deliverTo(const std::vector<Subscription>& targets,
+                         const iface::persisti::NotifyAttributeData& data,
+                         std::unique_lock<std::mutex>& lock) {
+  for (const Subscription& target : targets) {
+    if (mStopping) {
+      return;
+    }
+    // Unsubscribed since the snapshot: its unsubscribe may already have returned.
+    if (!isSubscribedLocked(target.id)) {
+      continue;
+    }
+    mRunning = target.id;
+    lock.unlock();
+    std::string error = callHandler(*target.handler, data);
+    lock.lock();
+    mRunning = 0;
+    if (!error.empty()) {
+      mErrors.push_back(std::move(error));
+    }
+    mIdle.notify_all();
+  }
+}
+
+bool Notifier::isSubscribedLocked(std::uint64_t id) const {
+  return std::any_of(mSubscriptions.begin(), mSubscriptions.end(),
+                     [id](const Subscription& entry) { return entry.id == id; });
+}
+
+bool Notifier::onDeliveryThreadLocked() const {
+  return mThread.joinable() && std::this_thread::get_id() == mThreadId;
+}
+
+void Notifier::waitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  if (onDeliveryThreadLocked()) {
+    return;
+  }
+  mIdle.wait(lock, [this] { return mStopping || (mQueue.empty() && !mDelivering); });
+}
+
+std::vector<std::string> Notifier::errors() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mErrors;
+}
+
+void Notifier::clearErrors() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mErrors.clear();
+}
+
+std::size_t Notifier::subscriptionCount() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mSubscriptions.size();
+}
+
+void Notifier::stop() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStopping = true;
+    thread = std::move(mThread);
+  }
+  mWork.notify_all();
+  mIdle.notify_all();
+  if (!thread.joinable()) {
+    return;
+  }
+  // exit() called from within a handler: the thread cannot join itself.
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+    return;
+  }
+  thread.join();
+}
+
+}  // namespace zel::ctlrsvc::persistlib::detail

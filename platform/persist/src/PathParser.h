@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interfaces/persisttypes.h"
+
+// Parsing of the two path forms the stand-in accepts. Kept apart from the
+// model so that it can be exercised on arbitrary input on its own: every
+// function here reads only inside the given text and reports a malformed path
+// by returning false, never by raising.
+namespace zel::ctlrsvc::persistlib::detail {
+
+// One step of a resource path: "RES_RESOURCE" or "RES_RESOURCE[@ATTR_ID_STRING=printer]".
+struct PathStep {
+  RemResourceTypeID type{};
+  bool hasPredicate = false;
+  RemAttributeIDEnum attribute{};
+  std::string value;
+};
+
+// "/RES_MODULAR_RESOURCE_MODEL/step/..." (absolute: the first step names the
+// root) or "step/step/..." (relative: the first step names a child of the root).
+struct ResourcePath {
+  bool absolute = false;
+  std::vector<PathStep> steps;
+};
+
+// The target of a batch item: zero or more child types, then an attribute
+// ("RES_SHEET/ATTR_WEIGHT", "ATTR_IN_USE").
+struct AttributePath {
+  std::vector<RemResourceTypeID> types;
+  RemAttributeIDEnum attribute{};
+};
+
+bool parseResourcePath(std::string_view text, ResourcePath& path);
+bool parseAttributePath(std::string_view text, AttributePath& path);
+
+// A type name of the table or a decimal type number.
+bool parseTypeName(std::string_view text, RemResourceTypeID& type);
+// An "ATTR_" name the interfaces know, or "ATTR_<id>" / "<id>" with an id in 0..kLastAttributeId.
+bool parseAttributeName(std::string_view text, RemAttributeIDEnum& id);
+
+}  // namespace zel::ctlrsvc::persistlib::detail

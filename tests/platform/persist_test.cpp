@@ -1,0 +1,647 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StandIns.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
+
+namespace vm::test {
+namespace {
+
+using zel::ctlrsvc::persistlib::AttributeItemByPath;
+using zel::ctlrsvc::persistlib::PersistError;
+using zel::ctlrsvc::persistlib::Resource;
+using zel::ctlrsvc::persistlib::ResourceIterator;
+namespace control = zel::ctlrsvc::persistlib::control;
+
+constexpr RemResourceTypeID kRoot{1};
+constexpr RemResourceTypeID kResource{3};
+constexpr RemResourceTypeID kValue{7};
+constexpr RemResourceTypeID kPrintEngine{8};
+constexpr RemResourceTypeID kSheet{17};
+constexpr RemResourceTypeID kTray{32};
+constexpr RemResourceTypeID kEngineSettings{165};
+
+constexpr const char* kVelocityValuePath =
+    "/RES_MODULAR_RESOURCE_MODEL/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]/"
+    "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]/RES_LIST_ENGINE_INFORMATION_ITEMS/"
+    "RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=dfd_in_velocity]/RES_LIST_VALUES/"
+    "RES_VALUE[@ATTR_ID=0]";
+
+constexpr const char* kVelocityValuesPath =
+    "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]/RES_LIST_RESOURCES/RES_RESOURCE/"
+    "RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM/RES_LIST_VALUES";
+
+struct IgnoringHandler : zel::iface::persisti::INotifyAttribute {
+  void attributeChanged(const zel::iface::persisti::NotifyAttributeData&) override {}
+};
+
+Resource byPath(const std::string& path) {
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  if (!found) {
+    throw std::runtime_error("fixture path not found: " + path);
+  }
+  return resource;
+}
+
+std::string textOf(const Resource& resource, RemAttributeIDEnum id) {
+  const auto value = control::readAttribute(resource, id);
+  return value ? value->text : "<missing>";
+}
+
+class PersistModelTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    control::loadModelFile(fixturePath("persist_model.json"));
+    mSettings = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS");
+  }
+
+  Resource mSettings;
+};
+
+// ---------------------------------------------------------------- paths
+
+struct PathCase {
+  const char* path;
+  RemResourceTypeID type;
+  RemAttributeIDEnum id;
+  const char* text;  // of that attribute, identifying the resource found
+};
+
+TEST_F(PersistModelTest, PathsOfBothFormsFindTheFirstMatchingResource) {
+  const PathCase cases[] = {
+      {kVelocityValuePath, kValue, ATTR_VALUE, "300"},
+      {"RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE", kValue,
+       ATTR_VALUE, "7"},
+      {"/RES_MODULAR_RESOURCE_MODEL/RES_PRINT_ENGINE/RES_ENGINE_SETTINGS", kEngineSettings,
+       ATTR_SET_SHIFTING_OFFSET, "5"},
+      {"RES_LIST_RESOURCES/RES_RESOURCE", kResource, ATTR_ID_STRING, "scanner"},
+      {"RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=a/b]", kResource, ATTR_ID_STRING, "a/b"},
+      {"8/165", kEngineSettings, ATTR_ID_STRING, "settings"},
+      {"500", RemResourceTypeID{500}, static_cast<RemAttributeIDEnum>(1400), "3"},
+      {"RES_PRINT_ENGINE/RES_ENGINE_SETTINGS[@ATTR_DATE_TIME_LAST_SHADING_CORRECTION=]",
+       kEngineSettings, ATTR_ID_STRING, "settings"},
+      {"RES_PRINT_ENGINE/RES_ENGINE_SETTINGS[@ATTR_IN_USE=true]", kEngineSettings, ATTR_ID_STRING,
+       "settings"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.path);
+    bool found = false;
+    const Resource resource = Resource::getResourceByPath(testCase.path, found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(resource.getType(), testCase.type);
+    EXPECT_EQ(textOf(resource, testCase.id), testCase.text);
+  }
+}
+
+TEST_F(PersistModelTest, TheAbsoluteRootPathNamesTheRoot) {
+  bool found = false;
+  const Resource root = Resource::getResourceByPath("/RES_MODULAR_RESOURCE_MODEL", found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(root.node(), Resource::getRoot().node());
+}
+
+TEST_F(PersistModelTest, UnresolvedAndMalformedPathsAreNotFound) {
+  const std::string cases[] = {
+      "",
+      "/",
+      "//",
+      "RES_PRINT_ENGINE/",
+      "RES_PRINT_ENGINE//RES_ENGINE_SETTINGS",
+      "/RES_PRINT_ENGINE",
+      "RES_MODULAR_RESOURCE_MODEL",
+      "RES_NO_SUCH_TYPE",
+      "RES_TRAY",
+      "99999999999999999999",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=nobody]",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer",
+      "RES_LIST_RESOURCES/RES_RESOURCE[ATTR_ID_STRING=printer]",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING]",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_NO_SUCH=printer]",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]x",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer][@ATTR_ID=0]",
+      "RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=a/b]/RES_LIST_RESOURCES",
+      std::string("RES_PRINT_ENGINE\0/RES_ENGINE_SETTINGS", 37),
+  };
+  for (const auto& path : cases) {
+    SCOPED_TRACE(path);
+    bool found = true;
+    Resource resource = Resource::getResourceByPath(path, found);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(resource.isValid());
+    EXPECT_THROW(resource.hasResource(kValue), PersistError);
+  }
+}
+
+// Every prefix of a valid path is either a shorter valid path (it ends where
+// a step ends) or malformed; none may read past its end.
+TEST_F(PersistModelTest, EveryPrefixOfAPathEndsAtAStepOrIsNotFound) {
+  const std::string path = kVelocityValuePath;
+  for (std::size_t length = 0; length <= path.size(); ++length) {
+    const std::string prefix = path.substr(0, length);
+    SCOPED_TRACE(prefix);
+    const bool endsAtStep =
+        length > 1 && (length == path.size() || path[length] == '/' || path[length] == '[');
+    bool found = false;
+    Resource::getResourceByPath(prefix, found);
+    EXPECT_EQ(found, endsAtStep);
+  }
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST_F(PersistModelTest, ChildLookupByAttributeComparesTexts) {
+  Resource values = byPath(kVelocityValuesPath);
+  struct Case {
+    RemAttributeValue selector;
+    const char* value;  // ATTR_VALUE of the child found, nullptr for none
+  };
+  const Case cases[] = {
+      {RemAttributeValue::stored(0, 0, "0"), "300"},
+      {RemAttributeValue::stored(10, 99, "1"), "310"},
+      {RemAttributeValue::stored(0, 0, "00"), nullptr},
+      {RemAttributeValue::stored(0, 2, "2"), nullptr},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.selector.getText());
+    EXPECT_EQ(values.hasResource(ATTR_ID, testCase.selector), testCase.value != nullptr);
+    if (testCase.value == nullptr) {
+      EXPECT_THROW(values.getResource(ATTR_ID, testCase.selector, false), PersistError);
+      continue;
+    }
+    EXPECT_EQ(textOf(values.getResource(ATTR_ID, testCase.selector, false), ATTR_VALUE),
+              testCase.value);
+  }
+}
+
+TEST_F(PersistModelTest, ChildLookupByTypeTakesTheFirstAndRaisesWhenThereIsNone) {
+  Resource list = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_CONFIGURED_MEDIA_TYPES");
+  EXPECT_EQ(textOf(list.getResource(RemResourceTypeID{11}, false), ATTR_MEDIA_TYPE_ID), "plain");
+  EXPECT_TRUE(mSettings.hasResource(kSheet));
+  EXPECT_FALSE(mSettings.hasResource(kTray));
+  EXPECT_THROW(mSettings.getResource(kTray, false), PersistError);
+}
+
+TEST_F(PersistModelTest, IterationWalksTheChildrenAsTheyWereAtBegin) {
+  Resource list = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_CONFIGURED_MEDIA_TYPES");
+  ResourceIterator it = list.begin();
+  const ResourceIterator end = list.end();
+  control::addChild(list, RemResourceTypeID{11});
+
+  std::vector<std::string> ids;
+  for (std::size_t guard = 0; it != end && guard < 10; ++guard, ++it) {
+    ids.push_back(it->getStdStringAttribute(ATTR_MEDIA_TYPE_ID, false));
+    EXPECT_EQ((*it).getType(), RemResourceTypeID{11});
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"plain", "gloss"}));
+  EXPECT_THROW(*it, PersistError);
+  EXPECT_THROW(*ResourceIterator(), PersistError);
+}
+
+TEST_F(PersistModelTest, ResourceWithoutChildrenIteratesNothing) {
+  Resource sheet = mSettings.getResource(kSheet, false);
+  EXPECT_FALSE(sheet.begin() != sheet.end());
+}
+
+// ---------------------------------------------------------------- attributes
+
+TEST_F(PersistModelTest, MissingAttributesRaiseNamingAttributeAndResource) {
+  const std::vector<std::pair<const char*, std::function<void(Resource&)>>> operations = {
+      {"getAttribute", [](Resource& r) { r.getAttribute(ATTR_WIDTH, false); }},
+      {"getBoolAttribute", [](Resource& r) { r.getBoolAttribute(ATTR_WIDTH, false); }},
+      {"getStdStringAttribute", [](Resource& r) { r.getStdStringAttribute(ATTR_WIDTH, false); }},
+      {"setAttribute",
+       [](Resource& r) {
+         r.setAttribute(ATTR_WIDTH, RemAttributeValue::stored(0, 1, "1"), false);
+       }},
+      {"setBoolAttribute", [](Resource& r) { r.setBoolAttribute(ATTR_WIDTH, true, false); }},
+      {"setStdWStringAttribute",
+       [](Resource& r) { r.setStdWStringAttribute(ATTR_WIDTH, L"1", false); }},
+  };
+  EXPECT_FALSE(mSettings.hasAttribute(ATTR_WIDTH));
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    try {
+      operation(mSettings);
+      ADD_FAILURE() << "no error";
+    } catch (const PersistError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("ATTR_WIDTH"), std::string::npos) << message;
+      EXPECT_NE(message.find("RES_ENGINE_SETTINGS"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(control::readAttribute(mSettings, ATTR_WIDTH).has_value());
+  }
+}
+
+TEST_F(PersistModelTest, WritesStoreWhatTheirRuleSays) {
+  struct Case {
+    const char* name;
+    RemAttributeIDEnum id;
+    std::function<void(Resource&)> write;
+    control::StoredValue expected;
+  };
+  const Case cases[] = {
+      {"setAttribute keeps kind, integer and text",
+       ATTR_SET_SHIFTING_OFFSET,
+       [](Resource& r) {
+         r.setAttribute(ATTR_SET_SHIFTING_OFFSET, RemAttributeValue::stored(167, 2, "NEAR"), false);
+       },
+       {167, 2, "NEAR"}},
+      {"setBoolAttribute stores a boolean over an integer", ATTR_SET_SHIFTING_OFFSET,
+       [](Resource& r) { r.setBoolAttribute(ATTR_SET_SHIFTING_OFFSET, true, false); },
+       control::booleanValue(true)},
+      {"setBoolAttribute false",
+       ATTR_IN_USE,
+       [](Resource& r) { r.setBoolAttribute(ATTR_IN_USE, false, false); },
+       {control::kKindBoolean, 0, "false"}},
+      {"setStdWStringAttribute keeps the kind",
+       ATTR_DATE_TIME_LAST_SHADING_CORRECTION,
+       [](Resource& r) {
+         r.setStdWStringAttribute(ATTR_DATE_TIME_LAST_SHADING_CORRECTION, L"20190131T101500",
+                                  false);
+       },
+       {8, 20190131, "20190131T101500"}},
+      {"setStdWStringAttribute narrows to the low byte",
+       ATTR_ID_STRING,
+       [](Resource& r) { r.setStdWStringAttribute(ATTR_ID_STRING, L"\u0141x", false); },
+       {control::kKindString, 0, "Ax"}},
+      {"addAttribute uses the kind given",
+       ATTR_WIDTH,
+       [](Resource& r) {
+         r.addAttribute(ATTR_WIDTH, RemAttributeValue::stored(0, 5, "five"), 8, false, false);
+       },
+       {8, 5, "five"}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testCase.write(mSettings);
+    EXPECT_EQ(control::readAttribute(mSettings, testCase.id), testCase.expected);
+  }
+}
+
+TEST_F(PersistModelTest, ReadsHandOutTheStoredValue) {
+  const RemAttributeValue level = mSettings.getAttribute(ATTR_TONER_REPLACEMENT_LEVEL_C, false);
+  EXPECT_EQ(level, RemAttributeValue::stored(167, 1, "TONER_REPLACEMENT_LEVEL_LOW"));
+  EXPECT_EQ(mSettings.getStdStringAttribute(ATTR_SET_SHIFTING_OFFSET, false), "5");
+
+  const std::pair<int, bool> booleans[] = {{0, false}, {1, true}, {2, true}, {-1, true}};
+  for (const auto& [stored, expected] : booleans) {
+    control::putAttribute(mSettings, ATTR_PRESENT, {control::kKindInteger, stored, "x"});
+    EXPECT_EQ(mSettings.getBoolAttribute(ATTR_PRESENT, false), expected) << stored;
+  }
+}
+
+TEST_F(PersistModelTest, AddingAnAttributeThatExistsRaisesAndKeepsTheValue) {
+  EXPECT_THROW(mSettings.addAttribute(ATTR_SET_SHIFTING_OFFSET,
+                                      RemAttributeValue::stored(0, 1, "1"), 0, false, false),
+               PersistError);
+  EXPECT_EQ(control::readAttribute(mSettings, ATTR_SET_SHIFTING_OFFSET), control::integerValue(5));
+}
+
+// ---------------------------------------------------------------- stale handles
+
+TEST_F(PersistModelTest, HandlesThatNameNoResourceOfTheModelRaise) {
+  Resource engine = byPath("RES_PRINT_ENGINE");
+  Resource sheet = mSettings.getResource(kSheet, false);
+  Resource list = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_CONFIGURED_MEDIA_TYPES");
+  Resource mediaType = list.getResource(RemResourceTypeID{11}, false);
+  control::removeChild(mSettings, list);
+  const Resource beforeLoad = byPath("RES_LIST_RESOURCES");
+
+  struct Case {
+    const char* name;
+    Resource handle;
+  };
+  std::vector<Case> cases = {
+      {"default", Resource()}, {"removed", list}, {"below a removed one", mediaType}};
+  control::loadModelJson(R"({"type": "RES_MODULAR_RESOURCE_MODEL"})");
+  cases.push_back({"of a replaced model", beforeLoad});
+  cases.push_back({"of a replaced model, attributes", sheet});
+
+  for (auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    Resource& handle = testCase.handle;
+    EXPECT_THROW(handle.hasAttribute(ATTR_WEIGHT), PersistError);
+    EXPECT_THROW(handle.getAttribute(ATTR_WEIGHT, false), PersistError);
+    EXPECT_THROW(handle.setAttribute(ATTR_WEIGHT, RemAttributeValue::stored(0, 1, "1"), false),
+                 PersistError);
+    EXPECT_THROW(handle.getResource(kValue, false), PersistError);
+    EXPECT_THROW(handle.begin(), PersistError);
+    EXPECT_THROW(handle.update(), PersistError);
+  }
+  control::resetModel();
+  EXPECT_THROW(engine.hasResource(kEngineSettings), PersistError);
+}
+
+// ---------------------------------------------------------------- batches
+
+std::vector<AttributeItemByPath> batchOf(
+    const std::vector<std::pair<std::string, std::string>>& textItems, const std::string& intPath,
+    int intValue) {
+  std::vector<AttributeItemByPath> items;
+  Resource::addMultipleSetAttributeByPath(items, intPath, intValue);
+  for (const auto& [path, text] : textItems) {
+    Resource::addMultipleSetAttributeByPath(items, path, text);
+  }
+  return items;
+}
+
+TEST_F(PersistModelTest, BatchIsAppliedByUpdateOnly) {
+  auto items =
+      batchOf({{"RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", "12matte"},
+               {"ATTR_IN_USE", "no"}},
+              "RES_SHEET/ATTR_WEIGHT", 90);
+  mSettings.setMultipleAttributesByPath(items, false);
+  Resource sheet = mSettings.getResource(kSheet, false);
+  Resource media =
+      byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE");
+  EXPECT_EQ(control::readAttribute(sheet, ATTR_WEIGHT), control::integerValue(80));
+
+  mSettings.update();
+  EXPECT_EQ(control::readAttribute(sheet, ATTR_WEIGHT), control::integerValue(90));
+  EXPECT_EQ(control::readAttribute(media, ATTR_MEDIA_TYPE_ID),
+            (control::StoredValue{control::kKindString, 12, "12matte"}));
+  EXPECT_EQ(control::readAttribute(mSettings, ATTR_IN_USE), control::textValue("no"));
+
+  // Applied once: a second update has nothing to apply.
+  control::putAttribute(sheet, ATTR_WEIGHT, control::integerValue(1));
+  mSettings.update();
+  EXPECT_EQ(control::readAttribute(sheet, ATTR_WEIGHT), control::integerValue(1));
+}
+
+TEST_F(PersistModelTest, BatchWithAPathThatDoesNotResolveKeepsNothing) {
+  const char* badPaths[] = {
+      "RES_SHEET/ATTR_WIDTH",
+      "RES_TRAY/ATTR_WEIGHT",
+      "RES_SHEET/RES_SHEET/ATTR_WEIGHT",
+      "RES_SHEET/",
+      "",
+      "ATTR_NO_SUCH",
+      "RES_SHEET//ATTR_WEIGHT",
+      "RES_SHEET[@ATTR_ID=0]/ATTR_WEIGHT",
+  };
+  Resource sheet = mSettings.getResource(kSheet, false);
+  for (const char* bad : badPaths) {
+    SCOPED_TRACE(bad);
+    auto kept = batchOf({}, "RES_SHEET/ATTR_WEIGHT", 81);
+    mSettings.setMultipleAttributesByPath(kept, false);
+    auto items = batchOf({{bad, "1"}, {"ATTR_ID_STRING", "changed"}}, "RES_SHEET/ATTR_WEIGHT", 95);
+    EXPECT_THROW(mSettings.setMultipleAttributesByPath(items, false), PersistError);
+    mSettings.update();
+    EXPECT_EQ(control::readAttribute(sheet, ATTR_WEIGHT), control::integerValue(80));
+    EXPECT_EQ(textOf(mSettings, ATTR_ID_STRING), "settings");
+  }
+}
+
+TEST_F(PersistModelTest, BatchWhoseTargetVanishedBeforeUpdateAppliesNothing) {
+  const std::vector<std::pair<const char*, std::function<void()>>> vanishings = {
+      {"child removed",
+       [this] {
+         Resource sheet = mSettings.getResource(kSheet, false);
+         control::removeChild(mSettings, sheet);
+       }},
+      {"attribute removed",
+       [this] {
+         Resource sheet = mSettings.getResource(kSheet, false);
+         control::removeAttribute(sheet, ATTR_WEIGHT);
+       }},
+  };
+  for (const auto& [name, vanish] : vanishings) {
+    SCOPED_TRACE(name);
+    control::loadModelFile(fixturePath("persist_model.json"));
+    mSettings = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS");
+    auto items = batchOf({{"ATTR_ID_STRING", "changed"}}, "RES_SHEET/ATTR_WEIGHT", 95);
+    mSettings.setMultipleAttributesByPath(items, false);
+    vanish();
+    EXPECT_THROW(mSettings.update(), PersistError);
+    EXPECT_EQ(textOf(mSettings, ATTR_ID_STRING), "settings");
+  }
+}
+
+// ---------------------------------------------------------------- JSON
+
+TEST_F(PersistModelTest, DumpedModelLoadsBackToTheSameModel) {
+  control::putAttribute(mSettings, ATTR_WIDTH, {control::kKindInteger, 3, "not three"});
+  control::putAttribute(mSettings, ATTR_LENGTH, {control::kKindBoolean, 1, "1"});
+  const std::string dumped = control::dumpModelJson();
+  control::loadModelJson(dumped);
+  EXPECT_EQ(control::dumpModelJson(), dumped);
+
+  Resource settings = byPath("RES_PRINT_ENGINE/RES_ENGINE_SETTINGS");
+  EXPECT_EQ(control::readAttribute(settings, ATTR_WIDTH),
+            (control::StoredValue{control::kKindInteger, 3, "not three"}));
+  EXPECT_EQ(control::readAttribute(settings, ATTR_LENGTH),
+            (control::StoredValue{control::kKindBoolean, 1, "1"}));
+  EXPECT_EQ(control::readAttribute(settings, ATTR_DATE_TIME_LAST_SHADING_CORRECTION),
+            (control::StoredValue{8, 0, ""}));
+  EXPECT_EQ(textOf(byPath("500"), static_cast<RemAttributeIDEnum>(1400)), "3");
+  EXPECT_EQ(textOf(byPath(kVelocityValuePath), ATTR_VALUE), "300");
+}
+
+TEST_F(PersistModelTest, JsonValuesMapToKinds) {
+  struct Case {
+    const char* json;
+    control::StoredValue expected;
+  };
+  const Case cases[] = {
+      {"5", control::integerValue(5)},
+      {"-7", control::integerValue(-7)},
+      {"true", {control::kKindBoolean, 1, "true"}},
+      {"false", {control::kKindBoolean, 0, "false"}},
+      {R"("12ab")", {control::kKindString, 12, "12ab"}},
+      {R"("Plain")", {control::kKindString, 0, "Plain"}},
+      {R"({"kind": 182, "int": 2, "text": "ACTIVE"})", {182, 2, "ACTIVE"}},
+      {R"({"kind": 8})", {8, 0, ""}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.json);
+    control::loadModelJson(std::string(R"({"type": 1, "attributes": {"ATTR_NAME": )") +
+                           testCase.json + "}}");
+    EXPECT_EQ(control::readAttribute(Resource::getRoot(), ATTR_NAME), testCase.expected);
+  }
+}
+
+TEST_F(PersistModelTest, LoadErrorsNameTheirPlaceAndLeaveTheModel) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"type": 1, "children": [{"type": 2}, {"type": 3},
+          {"type": 3, "attributes": {"ATTR_FOO": 1}}]})",
+       "children[2].attributes.ATTR_FOO: unknown attribute"},
+      {R"({"type": "RES_PRINT_ENGINE"})",
+       "type: the top resource must be RES_MODULAR_RESOURCE_MODEL"},
+      {R"({"type": "RES_NO_SUCH"})", "type: unknown resource type RES_NO_SUCH"},
+      {R"({})", "type: missing"},
+      {R"({"type": 1, "children": [{"type": -1}]})", "children[0].type: a resource type is"},
+      {"[", "model: not JSON"},
+      {"[]", "model: a resource is an object"},
+      {R"({"type": 1, "attributes": {"1449": 1}})",
+       "attributes.1449: attribute id outside 0..1448"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": 1.5}})",
+       "attributes.ATTR_ID: an attribute value is"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": 4294967296}})",
+       "attributes.ATTR_ID: an attribute value is"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": {"int": 3}}})", "attributes.ATTR_ID.kind: missing"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": {"kind": 0, "txt": ""}}})",
+       "attributes.ATTR_ID.txt: unknown key"},
+      {R"({"type": 1, "attributes": []})", "attributes: attributes are an object"},
+      {R"({"type": 1, "children": {}})", "children: children are an array"},
+      {R"({"type": 1, "colour": "red"})", "colour: unknown key"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.json);
+    try {
+      control::loadModelJson(testCase.json);
+      ADD_FAILURE() << "loaded";
+    } catch (const PersistError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(testCase.message, 0), 0u) << error.what();
+    }
+    EXPECT_EQ(mSettings.getAttribute(ATTR_SET_SHIFTING_OFFSET, false).getText(), "5");
+  }
+}
+
+TEST_F(PersistModelTest, LoadingAFileThatIsNotThereRaises) {
+  EXPECT_THROW(control::loadModelFile(fixturePath("no_such_model.json")), PersistError);
+  EXPECT_TRUE(mSettings.hasAttribute(ATTR_SET_SHIFTING_OFFSET));
+}
+
+// ---------------------------------------------------------------- calls
+
+TEST_F(PersistModelTest, PublicOperationsAreCountedAndLogged) {
+  Resource engine = byPath("RES_PRINT_ENGINE");
+  Resource values = byPath(kVelocityValuesPath);
+  std::vector<AttributeItemByPath> items;
+  const auto recorder = std::make_shared<IgnoringHandler>();
+  std::vector<AttributeItemByPath> batch(22);
+  for (auto& item : batch) {
+    item.path = "ATTR_SET_SHIFTING_OFFSET";
+  }
+
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[&] { engine.getResource(kEngineSettings, false); }, "getResource(165,false)"},
+      {[&] { values.getResource(ATTR_ID, RemAttributeValue::stored(0, 3, "3"), true); },
+       "getResource(76,3,true)"},
+      {[&] { mSettings.hasResource(kSheet); }, "hasResource(17)"},
+      {[&] { mSettings.hasResource(ATTR_ID, RemAttributeValue::stored(0, 3, "3")); },
+       "hasResource(76,3)"},
+      {[&] { mSettings.hasAttribute(ATTR_DATE_TIME_LAST_SHADING_CORRECTION); },
+       "hasAttribute(987)"},
+      {[&] { mSettings.getAttribute(ATTR_SET_SHIFTING_OFFSET, false); }, "getAttribute(974,false)"},
+      {[&] { mSettings.getBoolAttribute(ATTR_PRESENT, false); }, "getBoolAttribute(228,false)"},
+      {[&] { mSettings.getStdStringAttribute(ATTR_ID_STRING, false); },
+       "getStdStringAttribute(133,false)"},
+      {[&] {
+         mSettings.setAttribute(ATTR_SET_SHIFTING_OFFSET, RemAttributeValue::stored(0, -3, "-3"),
+                                false);
+       },
+       "setAttribute(974,-3,false)"},
+      {[&] { mSettings.setBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, true, false); },
+       "setBoolAttribute(916,true,false)"},
+      {[&] {
+         mSettings.setStdWStringAttribute(ATTR_DATE_TIME_LAST_SHADING_CORRECTION,
+                                          L"20190131T101500", false);
+       },
+       "setStdWStringAttribute(987,20190131T101500,false)"},
+      {[&] {
+         mSettings.addAttribute(ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT,
+                                RemAttributeValue::stored(8, 0, ""), 8, false, false);
+       },
+       "addAttribute(988,8,false,false)"},
+      {[&] { mSettings.setMultipleAttributesByPath(batch, false); },
+       "setMultipleAttributesByPath(22,false)"},
+      {[&] { mSettings.update(); }, "update"},
+      {[&] { mSettings.begin(); }, "begin"},
+      {[&] { mSettings.end(); }, "end"},
+      {[&] { mSettings.subscribeAttributeChanged(recorder); }, "subscribeAttributeChanged"},
+      {[&] { mSettings.unsubscribeAttributeChanged(recorder); }, "unsubscribeAttributeChanged"},
+      {[&] { Resource::RegisterPersistClient("RemLin"); }, "RegisterPersistClient(RemLin)"},
+      {[&] { Resource::UnregisterPersistClient(); }, "UnregisterPersistClient"},
+      {[&] { Resource::addMultipleSetAttributeByPath(items, "RES_SHEET/ATTR_WEIGHT", 80); },
+       "addMultipleSetAttributeByPath(RES_SHEET/ATTR_WEIGHT,80)"},
+      {[&] { Resource::addMultipleSetAttributeByPath(items, "ATTR_NAME", std::string("Plain")); },
+       "addMultipleSetAttributeByPath(ATTR_NAME,Plain)"},
+      {[&] { Resource::getRoot(); }, "getRoot"},
+      {[&] {
+         bool found = false;
+         Resource::getResourceByPath("RES_NO[", found);
+       },
+       "getResourceByPath(RES_NO[)"},
+      {[&] { mSettings.getAttribute(ATTR_WIDTH, false); }, "getAttribute(90,false)"},
+  };
+  for (const auto& [operation, line] : cases) {
+    SCOPED_TRACE(line);
+    control::setCallLogging(true);
+    control::clearCallLog();
+    const std::uint64_t before = control::callCount();
+    try {
+      operation();
+    } catch (const PersistError&) {
+      // A failing operation is logged as well.
+    }
+    EXPECT_EQ(control::callLog(), std::vector<std::string>{line});
+    EXPECT_EQ(control::callCount() - before, 1u);
+  }
+}
+
+TEST_F(PersistModelTest, CallsAreCountedButNotLoggedWhenLoggingIsOff) {
+  const std::uint64_t before = control::callCount();
+  mSettings.hasAttribute(ATTR_ID);
+  Resource::getRoot();
+  EXPECT_EQ(control::callCount() - before, 2u);
+  EXPECT_TRUE(control::callLog().empty());
+}
+
+TEST_F(PersistModelTest, InjectedFaultRaisesAtThatCallOnlyAndBeforeItActs) {
+  control::setCallLogging(true);
+  control::failAtCall(2);
+  mSettings.hasAttribute(ATTR_ID);
+  try {
+    mSettings.setAttribute(ATTR_SET_SHIFTING_OFFSET, RemAttributeValue::stored(0, 9, "9"), false);
+    ADD_FAILURE() << "no fault";
+  } catch (const PersistError& error) {
+    EXPECT_STREQ(error.what(), "persistence fault injected at setAttribute(974,9,false)");
+  }
+  EXPECT_EQ(control::readAttribute(mSettings, ATTR_SET_SHIFTING_OFFSET), control::integerValue(5));
+  mSettings.setAttribute(ATTR_SET_SHIFTING_OFFSET, RemAttributeValue::stored(0, 9, "9"), false);
+  EXPECT_EQ(control::readAttribute(mSettings, ATTR_SET_SHIFTING_OFFSET), control::integerValue(9));
+
+  control::failAtCall(1);
+  control::failAtCall(0);
+  EXPECT_NO_THROW(Resource::getRoot());
+}
+
+TEST_F(PersistModelTest, UnregisteringRemovesTheLastRegisteredClient) {
+  Resource::RegisterPersistClient("RemLin");
+  Resource::RegisterPersistClient("Other");
+  Resource::UnregisterPersistClient();
+  EXPECT_EQ(control::registeredClients(), std::vector<std::string>{"RemLin"});
+  Resource::UnregisterPersistClient();
+  Resource::UnregisterPersistClient();
+  EXPECT_TRUE(control::registeredClients().empty());
+}
+
+TEST_F(PersistModelTest, ResetEmptiesTheModelAndTheCallState) {
+  Resource::RegisterPersistClient("RemLin");
+  control::setCallLogging(true);
+  control::failAtCall(5);
+  mSettings.hasAttribute(ATTR_ID);
+  control::resetModel();
+  EXPECT_EQ(control::callCount(), 0u);
+  EXPECT_TRUE(control::callLog().empty());
+  EXPECT_TRUE(control::registeredClients().empty());
+  for (int call = 0; call < 6; ++call) {
+    EXPECT_FALSE(Resource::getRoot().hasResource(kPrintEngine));
+  }
+  EXPECT_TRUE(control::callLog().empty());
+  EXPECT_EQ(Resource::getRoot().getType(), kRoot);
+}
+
+}  // namespace
+}  // namespace vm::test
