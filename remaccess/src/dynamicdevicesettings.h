@@ -40,7 +40,9 @@ struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
 // and the persistence client guarantees that, once unsubscribe has returned,
 // the handler is not called again and a delivery running in it has finished.
 // So no notification reaches a destroyed object or a released sink, and no
-// notification thread ever owns (or destroys) the object. The one thing the
+// notification thread ever owns (or destroys) the object. An owner that
+// replaces the object calls unsubscribeAll at once, since a caller on another
+// thread may still hold it for a while. The one thing the
 // owner must not do is destroy the object from inside one of its own
 // deliveries (a sink that removes or replaces itself from within a sink
 // call): the persistence client cannot wait for the very delivery it is in.
@@ -69,6 +71,12 @@ class DynamicDeviceSettings {
   // and from the secondary settings in full sends.
   void disableScannerSettings();
 
+  // Stops the notifications: returns once no delivery runs in the handlers
+  // and none will come. The destructor does it too; an owner that lets go of
+  // the object while someone else may still hold it does it first, so that
+  // the sink gets no further notification from then on.
+  void unsubscribeAll();
+
   void onEngineSettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onSecondarySettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onShreddingSettingsChanged(const iface::persisti::NotifyAttributeData& data);
@@ -77,7 +85,6 @@ class DynamicDeviceSettings {
   using Handler = void (DynamicDeviceSettings::*)(const iface::persisti::NotifyAttributeData&);
 
   void subscribe(Handler handler, ctlrsvc::persistlib::Resource (*resourceOf)());
-  void unsubscribeAll() noexcept;
   bool isWithheld(RemAttributeIDEnum attribute) const;
 
   std::shared_ptr<IDynamicDeviceSettingsSink> mSink;

@@ -245,16 +245,63 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 
 // ---------------------------------------------------------------- dynamic device settings
 
-void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink>) {
-  notAvailable(REMLIN_FUNCTION(setDynamicDeviceSettingsSink));
+// Once this returns, no notification reaches the previous sink: the previous
+// object is unsubscribed here (which waits for a delivery running in it) and
+// then released. A call made at the same time on another connector thread may
+// still hold the object, and use its sink, until that call returns.
+void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
+  if (!sink) {
+    releaseDynamicDeviceSettings(
+        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    return;
+  }
+  IActiveObject::scoped_lock lock(mActiveObject);
+  const bool shreddingAllowed =
+      lockedSystemConfigAccess(REMLIN_FUNCTION(setDynamicDeviceSettingsSink))
+          .getShreddingConfiguration()
+          ->isShreddingAllowed();
+  auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
+  releaseDynamicDeviceSettings(
+      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement)));
+  lock.unlock();
+}
+
+void RemLin::releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous) {
+  if (!previous) {
+    return;
+  }
+  previous->unsubscribeAll();
+  previous.reset();
 }
 
 void RemLin::sendAllDynamicDeviceSettings() {
-  notAvailable(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  const std::shared_ptr<DynamicDeviceSettings> settings =
+      requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  settings->sendAll();
+  settings->setShiftingOffset(readShiftingOffsetForFullSend());
 }
 
 void RemLin::disableEngineScannerSettings() {
-  notAvailable(REMLIN_FUNCTION(disableEngineScannerSettings));
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(disableEngineScannerSettings))
+      ->disableScannerSettings();
+}
+
+std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
+    const char* function) const {
+  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  if (!settings) {
+    VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
+  }
+  return settings;
+}
+
+// The same read as getShiftingOffset, so the engine gets the offset the
+// connector would read.
+int RemLin::readShiftingOffsetForFullSend() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{165}, false)
+      .getAttribute(ATTR_SET_SHIFTING_OFFSET, false)
+      .getIntValue();
 }
 
 // ---------------------------------------------------------------- DFD finisher settings
