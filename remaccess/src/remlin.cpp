@@ -37,11 +37,6 @@ std::shared_ptr<IActiveObject> createActiveObject() {
   return IObjectFactory::GetObjectFactory()->createActiveObject(kActiveObjectName);
 }
 
-// An operation whose unit is not part of this build: it must not pretend to work.
-[[noreturn]] void notAvailable(const char* function) {
-  VM_FATAL(VM_SITE(function), "%s is not available in this build", function);
-}
-
 }  // namespace
 
 RemLin::RemLin()
