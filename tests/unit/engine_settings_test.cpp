@@ -102,7 +102,7 @@ struct PlainCase {
   persist::StoredValue held;
   // The getter's result, held as the attribute's kind holds it.
   std::function<persist::StoredValue(IRemAccess&)> get;
-  // Writes written; none for a read-only attribute.
+  // Writes `written`; none for a read-only attribute.
   std::function<void(IRemAccess&)> set;
   persist::StoredValue written;
 };
