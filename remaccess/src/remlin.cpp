@@ -273,7 +273,7 @@ void RemLin::sendAllDynamicDeviceSettings() {
   const std::shared_ptr<DynamicDeviceSettings> settings =
       requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
   settings->sendAll();
-  settings->setShiftingOffset(readShiftingOffsetForFullSend());
+  settings->setShiftingOffset(getShiftingOffset());
 }
 
 void RemLin::disableEngineScannerSettings() {
@@ -292,13 +292,6 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 
 // The same read as getShiftingOffset, so the engine gets the offset the
 // connector would read.
-int RemLin::readShiftingOffsetForFullSend() {
-  return Resource::getRoot()
-      .getResource(RemResourceTypeID{165}, false)
-      .getAttribute(ATTR_SET_SHIFTING_OFFSET, false)
-      .getIntValue();
-}
-
 // ---------------------------------------------------------------- DFD finisher settings
 
 // mDFDSettings is replaced under the lock but read without it, so every access

@@ -118,7 +118,6 @@ void Notifier::run() {
 }
 
 bool Notifier::deliverNext() {
-  std::vector<Subscription> targets;  // released after the lock, as in unsubscribe
   std::unique_lock<std::mutex> lock(mMutex);
   mWork.wait(lock, [this] { return mStopping || !mQueue.empty(); });
   if (mStopping) {
@@ -126,30 +125,39 @@ bool Notifier::deliverNext() {
   }
   const Pending next = std::move(mQueue.front());
   mQueue.pop_front();
-  std::copy_if(mSubscriptions.begin(), mSubscriptions.end(), std::back_inserter(targets),
-               [&](const Subscription& entry) { return entry.node == next.node; });
+  std::vector<std::uint64_t> targets;
+  for (const Subscription& entry : mSubscriptions) {
+    if (entry.node == next.node) {
+      targets.push_back(entry.id);
+    }
+  }
   mDelivering = true;
   deliverTo(targets, next.data, lock);
   mDelivering = false;
   mIdle.notify_all();
-  lock.unlock();
   return true;
 }
 
-void Notifier::deliverTo(const std::vector<Subscription>& targets,
+// The snapshot holds subscription ids only: the delivery thread holds a
+// handler only while it calls it, and lets go of it before the call counts as
+// finished. So once an unsubscribe has returned, this thread holds nothing of
+// the subscriber's (whose code may be unloaded right after).
+void Notifier::deliverTo(const std::vector<std::uint64_t>& targets,
                          const iface::persisti::NotifyAttributeData& data,
                          std::unique_lock<std::mutex>& lock) {
-  for (const Subscription& target : targets) {
+  for (const std::uint64_t id : targets) {
     if (mStopping) {
       return;
     }
     // Unsubscribed since the snapshot: its unsubscribe may already have returned.
-    if (!isSubscribedLocked(target.id)) {
+    Handler handler = subscribedHandlerLocked(id);
+    if (!handler) {
       continue;
     }
-    mRunning = target.id;
+    mRunning = id;
     lock.unlock();
-    std::string error = callHandler(*target.handler, data);
+    std::string error = callHandler(*handler, data);
+    handler.reset();
     lock.lock();
     mRunning = 0;
     if (!error.empty()) {
@@ -159,9 +167,10 @@ void Notifier::deliverTo(const std::vector<Subscription>& targets,
   }
 }
 
-bool Notifier::isSubscribedLocked(std::uint64_t id) const {
-  return std::any_of(mSubscriptions.begin(), mSubscriptions.end(),
-                     [id](const Subscription& entry) { return entry.id == id; });
+Notifier::Handler Notifier::subscribedHandlerLocked(std::uint64_t id) const {
+  const auto found = std::find_if(mSubscriptions.begin(), mSubscriptions.end(),
+                                  [id](const Subscription& entry) { return entry.id == id; });
+  return found == mSubscriptions.end() ? nullptr : found->handler;
 }
 
 bool Notifier::onDeliveryThreadLocked() const {
