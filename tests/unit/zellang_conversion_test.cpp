@@ -7,7 +7,7 @@
 #include "StandIns.h"
 #include "converters.h"
 #include "interfaces/zellang_conversion.h"
-#include "vosk_morvek/FatalError.h"
+#include "zellang/Assertion.h"
 
 namespace vm::test {
 
@@ -45,7 +45,6 @@ namespace {
 
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
-using zel::dvcprx::vosk_morvek::FatalError;
 using zel::lang::Converter;
 namespace vm = zel::dvcprx::vosk_morvek;
 
@@ -54,7 +53,7 @@ Record fatalRecordOf(const std::function<void()>& call) {
   try {
     call();
     ADD_FAILURE() << "no error raised";
-  } catch (const FatalError& error) {
+  } catch (const zel::lang::AssertionError& error) {
     const auto fatal = recordsOf(RecordKind::Fatal);
     EXPECT_EQ(fatal.size(), 1U);
     if (!fatal.empty()) {

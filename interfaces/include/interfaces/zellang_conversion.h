@@ -11,7 +11,7 @@
 
 #include "dmldus/dus.h"
 #include "interfaces/reporting.h"
-#include "interfaces/zellang_assertion.h"
+#include "zellang/Assertion.h"
 
 namespace zel::lang {
 
