@@ -100,29 +100,29 @@ MediaInfo baselineMedia(Resource& sheet) {
 std::map<int, TrayInfo> baselineGetTrays() {
   std::map<int, TrayInfo> result;
   Resource list = trayList();
-  for (auto tray = list.begin(), end = list.end(); tray != end; ++tray) {
-    if (!tray->getBoolAttribute(ATTR_PRESENT, false)) {
+  for (Resource& tray : list) {
+    if (!tray.getBoolAttribute(ATTR_PRESENT, false)) {
       continue;
     }
-    const int number = intAt(*tray, ATTR_ID);
+    const int number = intAt(tray, ATTR_ID);
     TrayInfo info;
     info.setIsPresent(true);
-    const bool sheetDefined = tray->getBoolAttribute(ATTR_SHEET_DEFINED, false);
+    const bool sheetDefined = tray.getBoolAttribute(ATTR_SHEET_DEFINED, false);
     info.setAssignState(sheetDefined ? ASSIGN_STATE_SHEET_DEFINED : ASSIGN_STATE_NO_SHEET);
     if (sheetDefined) {
-      Resource sheet = tray->getResource(RemResourceTypeID{17}, false);
+      Resource sheet = tray.getResource(RemResourceTypeID{17}, false);
       info.setMedia(baselineMedia(sheet));
     }
-    info.setSliderMinX(intAt(*tray, ATTR_SLIDER_MIN_X));
-    info.setSliderMaxX(intAt(*tray, ATTR_SLIDER_MAX_X));
-    info.setSliderMinZ(intAt(*tray, ATTR_SLIDER_MIN_Z));
-    info.setSliderMaxZ(intAt(*tray, ATTR_SLIDER_MAX_Z));
-    info.setDirection(intAt(*tray, ATTR_FEED_DIRECTION) == 2 ? FEED_DIRECTION_SHORT_EDGE
-                                                             : FEED_DIRECTION_LONG_EDGE);
-    info.setLiftState(liftState(intAt(*tray, ATTR_TRAY_POSITION)));
-    info.setDrawerState(drawerState(intAt(*tray, ATTR_TRAY_STATUS)));
-    info.setSeparationEnabled(tray->getBoolAttribute(ATTR_CURRENT_SEPARATION_ENABLED, false));
-    info.setInUse(tray->getBoolAttribute(ATTR_IN_USE, false));
+    info.setSliderMinX(intAt(tray, ATTR_SLIDER_MIN_X));
+    info.setSliderMaxX(intAt(tray, ATTR_SLIDER_MAX_X));
+    info.setSliderMinZ(intAt(tray, ATTR_SLIDER_MIN_Z));
+    info.setSliderMaxZ(intAt(tray, ATTR_SLIDER_MAX_Z));
+    info.setDirection(intAt(tray, ATTR_FEED_DIRECTION) == 2 ? FEED_DIRECTION_SHORT_EDGE
+                                                            : FEED_DIRECTION_LONG_EDGE);
+    info.setLiftState(liftState(intAt(tray, ATTR_TRAY_POSITION)));
+    info.setDrawerState(drawerState(intAt(tray, ATTR_TRAY_STATUS)));
+    info.setSeparationEnabled(tray.getBoolAttribute(ATTR_CURRENT_SEPARATION_ENABLED, false));
+    info.setInUse(tray.getBoolAttribute(ATTR_IN_USE, false));
     result.insert_or_assign(number, std::move(info));
   }
   return result;
