@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PathParser.h"
+#include "ReaderSlotsLock.h"
 #include "interfaces/persisttypes.h"
 #include "persist_control/ModelControl.h"
 
@@ -26,8 +27,8 @@ struct Node {
   bool attached = true;
 };
 
-using ReadLock = std::shared_lock<std::shared_mutex>;
-using WriteLock = std::unique_lock<std::shared_mutex>;
+using ReadLock = std::shared_lock<ReaderSlotsLock>;
+using WriteLock = std::unique_lock<ReaderSlotsLock>;
 
 ReadLock readModel();
 WriteLock writeModel();

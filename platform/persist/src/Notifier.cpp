@@ -118,6 +118,7 @@ void Notifier::run() {
 }
 
 bool Notifier::deliverNext() {
+  std::vector<std::uint64_t> targets;
   std::unique_lock<std::mutex> lock(mMutex);
   mWork.wait(lock, [this] { return mStopping || !mQueue.empty(); });
   if (mStopping) {
@@ -125,7 +126,6 @@ bool Notifier::deliverNext() {
   }
   const Pending next = std::move(mQueue.front());
   mQueue.pop_front();
-  std::vector<std::uint64_t> targets;
   for (const Subscription& entry : mSubscriptions) {
     if (entry.node == next.node) {
       targets.push_back(entry.id);
@@ -135,28 +135,29 @@ bool Notifier::deliverNext() {
   deliverTo(targets, next.data, lock);
   mDelivering = false;
   mIdle.notify_all();
+  lock.unlock();
   return true;
 }
 
-// The snapshot holds subscription ids only: the delivery thread holds a
-// handler only while it calls it, and lets go of it before the call counts as
-// finished. So once an unsubscribe has returned, this thread holds nothing of
-// the subscriber's (whose code may be unloaded right after).
+// The snapshot holds subscription numbers only, and the handler is held only
+// while it is being called: once unsubscribe has returned, this thread keeps
+// no reference to the handler, whose code may be unloaded from then on.
 void Notifier::deliverTo(const std::vector<std::uint64_t>& targets,
                          const iface::persisti::NotifyAttributeData& data,
                          std::unique_lock<std::mutex>& lock) {
-  for (const std::uint64_t id : targets) {
+  for (const std::uint64_t target : targets) {
     if (mStopping) {
       return;
     }
     // Unsubscribed since the snapshot: its unsubscribe may already have returned.
-    Handler handler = subscribedHandlerLocked(id);
+    Handler handler = handlerLocked(target);
     if (!handler) {
       continue;
     }
-    mRunning = id;
+    mRunning = target;
     lock.unlock();
     std::string error = callHandler(*handler, data);
+    // This may be the last reference: it goes while unsubscribe still waits.
     handler.reset();
     lock.lock();
     mRunning = 0;
@@ -167,7 +168,7 @@ void Notifier::deliverTo(const std::vector<std::uint64_t>& targets,
   }
 }
 
-Notifier::Handler Notifier::subscribedHandlerLocked(std::uint64_t id) const {
+Notifier::Handler Notifier::handlerLocked(std::uint64_t id) const {
   const auto found = std::find_if(mSubscriptions.begin(), mSubscriptions.end(),
                                   [id](const Subscription& entry) { return entry.id == id; });
   return found == mSubscriptions.end() ? nullptr : found->handler;
