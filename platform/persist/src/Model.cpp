@@ -14,7 +14,7 @@ namespace {
 constexpr RemResourceTypeID kRootType{1};
 
 struct ModelState {
-  ReaderSlotsLock mutex;
+  std::shared_mutex mutex;
   std::shared_ptr<Node> root = std::make_shared<Node>(kRootType);
 };
 

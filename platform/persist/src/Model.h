@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "PathParser.h"
-#include "ReaderSlotsLock.h"
 #include "interfaces/persisttypes.h"
 #include "persist_control/ModelControl.h"
 
@@ -27,8 +26,8 @@ struct Node {
   bool attached = true;
 };
 
-using ReadLock = std::shared_lock<ReaderSlotsLock>;
-using WriteLock = std::unique_lock<ReaderSlotsLock>;
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
 
 ReadLock readModel();
 WriteLock writeModel();
