@@ -8,7 +8,11 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test demo test-asan test-tsan test-windows clean format
+# The benchmarks: a release build of their own, then the run ending in one table.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+              --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
+
+.PHONY: all deps build test demo test-asan test-tsan bench test-windows clean format
 
 all: build
 
@@ -35,6 +39,11 @@ test-tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 	@$(TSAN_ENV) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BUILD_BENCH=ON -DVM_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target remaccess_bench
+	@build-bench/bin/remaccess_bench $(BENCH_ARGS)
+
 # The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
 # under Wine. The cross dependencies and the Wine prefixes are cached in
 # build-windows/deps; drive D: is a scratch folder emptied on every run.
@@ -55,4 +64,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-windows
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-windows

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/function.hpp>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "connector/IVoskMorvekConnector.h"
 #include "converters.h"
+#include "dynamicdevicesettings.h"
 #include "fileutils.h"
 #include "interfaces/persistattributevalue.h"
 #include "interfaces/reporting.h"
@@ -33,11 +35,6 @@ using iface::ao::IObjectFactory;
 
 std::shared_ptr<IActiveObject> createActiveObject() {
   return IObjectFactory::GetObjectFactory()->createActiveObject(kActiveObjectName);
-}
-
-// An operation whose unit is not part of this build: it must not pretend to work.
-[[noreturn]] void notAvailable(const char* function) {
-  VM_FATAL(VM_SITE(function), "%s is not available in this build", function);
 }
 
 }  // namespace
@@ -138,66 +135,86 @@ iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const ch
 
 namespace {
 
-constexpr const char* kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
-constexpr const char* kPrinterStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
-constexpr const char* kProcessStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
-constexpr const char* kPaperOutputStep =
+constexpr std::string_view kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
+constexpr std::string_view kPrinterStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
+constexpr std::string_view kProcessStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
+constexpr std::string_view kPaperOutputStep =
     "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=paperOutput]";
-constexpr const char* kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
-constexpr const char* kItemStepOpen =
+constexpr std::string_view kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
+constexpr std::string_view kItemStepOpen =
     "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
-constexpr const char* kStepClose = "]";
-constexpr const char* kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+constexpr std::string_view kStepClose = "]";
+constexpr std::string_view kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
 
 // The model's names are single-byte text: each wide character keeps its low
 // eight bits, without any code-page conversion.
-std::string narrowed(const std::wstring& text) {
-  std::string result;
-  result.reserve(text.size());
-  for (const wchar_t character : text) {
-    result.push_back(static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU));
-  }
-  return result;
+char narrowed(wchar_t character) {
+  return static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU);
 }
 
 // Names go into the path unescaped, so a name holding the path's own syntax
 // would address another resource than the one named, and a control character
 // (NUL included) would cut or garble the path.
-bool fitsInPath(const std::string& name) {
+bool fitsInPath(char character) {
   const std::string_view reserved = "[]/@=";
-  return std::none_of(name.begin(), name.end(), [&reserved](char character) {
-    const auto byte = static_cast<unsigned char>(character);
-    return byte < 0x20U || byte == 0x7FU || reserved.find(character) != std::string_view::npos;
-  });
+  const auto byte = static_cast<unsigned char>(character);
+  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
 }
 
-std::string itemNameInPath(const std::wstring& name, const char* function) {
-  std::string narrow = narrowed(name);
-  if (!fitsInPath(narrow)) {
+// Narrows the name into the path; false, with the path cut short, when a
+// character does not fit.
+bool appendNarrowed(std::string& path, const std::wstring& name) {
+  for (const wchar_t character : name) {
+    const char narrow = narrowed(character);
+    if (!fitsInPath(narrow)) {
+      return false;
+    }
+    path.push_back(narrow);
+  }
+  return true;
+}
+
+void appendItemName(std::string& path, const std::wstring& name, const char* function) {
+  if (!appendNarrowed(path, name)) {
     VM_FATAL(VM_SITE(function),
              "Refused engine information item name: it holds a path delimiter or a control "
              "character");
   }
-  return narrow;
 }
 
-std::string outputIdInPath(const std::wstring& outputId, const char* function) {
-  std::string narrow = narrowed(outputId);
-  if (!fitsInPath(narrow)) {
+void appendOutputId(std::string& path, const std::wstring& outputId, const char* function) {
+  if (!appendNarrowed(path, outputId)) {
     VM_FATAL(VM_SITE(function),
              "Refused paper output identifier: it holds a path delimiter or a control character");
   }
-  return narrow;
 }
 
-std::string processItemPath(const std::string& item) {
-  return std::string(kModelRoot) + kPrinterStep + kProcessStep + kItemStepOpen + item + kStepClose +
-         kFirstValueStep;
+// The path is the one text these operations must build: it is built in place,
+// in one allocation.
+std::string processItemPath(const std::wstring& item, const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kProcessStep.size() +
+               kItemStepOpen.size() + item.size() + kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kProcessStep).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
 }
 
-std::string paperOutputItemPath(const std::string& output, const std::string& item) {
-  return std::string(kModelRoot) + kPrinterStep + kPaperOutputStep + kOutputStepOpen + output +
-         kStepClose + kItemStepOpen + item + kStepClose + kFirstValueStep;
+std::string paperOutputItemPath(const std::wstring& output, const std::wstring& item,
+                                const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kPaperOutputStep.size() +
+               kOutputStepOpen.size() + output.size() + kItemStepOpen.size() + item.size() +
+               2 * kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kPaperOutputStep).append(kOutputStepOpen);
+  appendOutputId(path, output, function);
+  path.append(kStepClose).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
 }
 
 // The lookup's found flag is not consulted: a path that names nothing gives a
@@ -219,42 +236,80 @@ int readValueAt(const std::string& path) {
 
 void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
   const char* function = REMLIN_FUNCTION(setEngineInformationValue);
-  writeValueAt(processItemPath(itemNameInPath(name, function)), value);
+  writeValueAt(processItemPath(name, function), value);
 }
 
 int RemLin::getEngineInformationValue(const std::wstring& name) {
   const char* function = REMLIN_FUNCTION(getEngineInformationValue);
-  return readValueAt(processItemPath(itemNameInPath(name, function)));
+  return readValueAt(processItemPath(name, function));
 }
 
 void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                   const std::wstring& name, int value) {
   const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
-  const std::string output = outputIdInPath(outputId, function);
-  writeValueAt(paperOutputItemPath(output, itemNameInPath(name, function)), value);
+  writeValueAt(paperOutputItemPath(outputId, name, function), value);
 }
 
 int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                  const std::wstring& name) {
   const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
-  const std::string output = outputIdInPath(outputId, function);
-  return readValueAt(paperOutputItemPath(output, itemNameInPath(name, function)));
+  return readValueAt(paperOutputItemPath(outputId, name, function));
 }
 
 // ---------------------------------------------------------------- dynamic device settings
 
-void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink>) {
-  notAvailable(REMLIN_FUNCTION(setDynamicDeviceSettingsSink));
+// Once this returns, no notification reaches the previous sink: the previous
+// object is unsubscribed here (which waits for a delivery running in it) and
+// then released. A call made at the same time on another connector thread may
+// still hold the object, and use its sink, until that call returns.
+void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
+  if (!sink) {
+    releaseDynamicDeviceSettings(
+        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    return;
+  }
+  IActiveObject::scoped_lock lock(mActiveObject);
+  const bool shreddingAllowed =
+      lockedSystemConfigAccess(REMLIN_FUNCTION(setDynamicDeviceSettingsSink))
+          .getShreddingConfiguration()
+          ->isShreddingAllowed();
+  auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
+  releaseDynamicDeviceSettings(
+      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement)));
+  lock.unlock();
+}
+
+void RemLin::releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous) {
+  if (!previous) {
+    return;
+  }
+  previous->unsubscribeAll();
+  previous.reset();
 }
 
 void RemLin::sendAllDynamicDeviceSettings() {
-  notAvailable(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  const std::shared_ptr<DynamicDeviceSettings> settings =
+      requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  settings->sendAll();
+  settings->setShiftingOffset(getShiftingOffset());
 }
 
 void RemLin::disableEngineScannerSettings() {
-  notAvailable(REMLIN_FUNCTION(disableEngineScannerSettings));
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(disableEngineScannerSettings))
+      ->disableScannerSettings();
 }
 
+std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
+    const char* function) const {
+  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  if (!settings) {
+    VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
+  }
+  return settings;
+}
+
+// The same read as getShiftingOffset, so the engine gets the offset the
+// connector would read.
 // ---------------------------------------------------------------- DFD finisher settings
 
 // mDFDSettings is replaced under the lock but read without it, so every access
@@ -332,61 +387,154 @@ void RemLin::refreshDfdConfigFlag() {
 
 // ---------------------------------------------------------------- engine setting attributes
 
-bool RemLin::getEngineLoggingEnabled() { notAvailable(REMLIN_FUNCTION(getEngineLoggingEnabled)); }
+namespace {
 
-int RemLin::getDFDErrorLocation() { notAvailable(REMLIN_FUNCTION(getDFDErrorLocation)); }
+constexpr const char* kOemErrorLocationPath =
+    "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE";
+// The kind the persistence service gives an attribute added for a date text.
+constexpr int kDateAttributeKind = 8;
 
-bool RemLin::getEnvelopeKitInstalled() { notAvailable(REMLIN_FUNCTION(getEnvelopeKitInstalled)); }
+// Root, then the engine settings (165); also used by the consumables below.
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+Resource fillLevel() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{113}, false)
+      .getResource(RemResourceTypeID{112}, false);
+}
+
+int integerOf(Resource resource, RemAttributeIDEnum id) {
+  return resource.getAttribute(id, false).getIntValue();
+}
+
+// Every step takes the engine settings resource afresh: no handle is kept
+// between the persistence calls.
+void writeDate(const char* function, RemAttributeIDEnum id, boost::posix_time::ptime time) {
+  const std::wstring text = boost::posix_time::to_iso_wstring(time);
+  if (!engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Adding attribute");
+    const RemAttributeValue initial("");
+    engineSettings().addAttribute(id, initial, kDateAttributeKind, false, false);
+  }
+  VM_TRACE2(VM_SITE(function), "Setting attribute");
+  engineSettings().setStdWStringAttribute(id, text, false);
+}
+
+boost::posix_time::ptime readDate(const char* function, RemAttributeIDEnum id) {
+  std::string text;
+  if (engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Found attribute");
+    text = engineSettings().getStdStringAttribute(id, false);
+  }
+  if (!text.empty()) {
+    VM_TRACE2(VM_SITE(function), "Converting date");
+    return boost::posix_time::from_iso_string(text);
+  }
+  VM_TRACE2(VM_SITE(function), "Empty date");
+  return boost::posix_time::ptime(boost::posix_time::not_a_date_time);
+}
+
+}  // namespace
+
+bool RemLin::getEngineLoggingEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_ENGINE_LOGGING_ENABLED, false);
+}
+
+int RemLin::getDFDErrorLocation() {
+  bool found = false;
+  Resource location = Resource::getResourceByPath(kOemErrorLocationPath, found);
+  if (!found) {
+    return -1;
+  }
+  const int configured = integerOf(location, ATTR_ID);
+  VM_TRACE2(VM_SITE(REMLIN_FUNCTION(getDFDErrorLocation)), "Configured OEM error location: %d",
+            configured);
+  return configured;
+}
+
+bool RemLin::getEnvelopeKitInstalled() {
+  return engineSettings().getBoolAttribute(ATTR_QUARLINE_ENVELOPEKIT_INSTALLED, false);
+}
 
 std::string RemLin::getAutoFirmwareUpgradeBundleName() {
-  notAvailable(REMLIN_FUNCTION(getAutoFirmwareUpgradeBundleName));
+  return engineSettings().getStdStringAttribute(ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME, false);
 }
 
 std::list<std::string> RemLin::getEngineSettingsItemIds() {
-  notAvailable(REMLIN_FUNCTION(getEngineSettingsItemIds));
+  std::list<std::string> ids;
+  Resource items = Resource::getRoot()
+                       .getResource(RemResourceTypeID{165}, true)
+                       .getResource(RemResourceTypeID{193}, true);
+  for (auto item = items.begin(); item != items.end(); ++item) {
+    ids.push_back(item->getStdStringAttribute(ATTR_ID_STRING, false));
+  }
+  return ids;
 }
 
-void RemLin::setMaxFillHeight(int) { notAvailable(REMLIN_FUNCTION(setMaxFillHeight)); }
+void RemLin::setMaxFillHeight(int height) {
+  const RemAttributeValue value(height);
+  fillLevel().setAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, value, false);
+}
 
-int RemLin::getMaxFillHeight() { notAvailable(REMLIN_FUNCTION(getMaxFillHeight)); }
+int RemLin::getMaxFillHeight() { return integerOf(fillLevel(), ATTR_MAX_FILL_HEIGHT_VALUE); }
 
-void RemLin::setMinFillLevelPercentage(int) {
-  notAvailable(REMLIN_FUNCTION(setMinFillLevelPercentage));
+void RemLin::setMinFillLevelPercentage(int percentage) {
+  const RemAttributeValue value(percentage);
+  fillLevel().setAttribute(ATTR_MIN_FILL_LEVEL_PERCENTAGE, value, false);
 }
 
 int RemLin::getMinFillLevelPercentage() {
-  notAvailable(REMLIN_FUNCTION(getMinFillLevelPercentage));
+  return integerOf(fillLevel(), ATTR_MIN_FILL_LEVEL_PERCENTAGE);
 }
 
-int RemLin::getShiftingOffset() { notAvailable(REMLIN_FUNCTION(getShiftingOffset)); }
+int RemLin::getShiftingOffset() { return integerOf(engineSettings(), ATTR_SET_SHIFTING_OFFSET); }
 
-void RemLin::setShiftingOffset(int) { notAvailable(REMLIN_FUNCTION(setShiftingOffset)); }
+// The engine gets the offset before the model holds it, so the model never
+// holds an offset the engine was not sent.
+void RemLin::setShiftingOffset(int offset) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setShiftingOffset))->setShiftingOffset(offset);
+  const RemAttributeValue value(offset);
+  engineSettings().setAttribute(ATTR_SET_SHIFTING_OFFSET, value, false);
+}
 
-void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastShadingCorrection));
+void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastShadingCorrection),
+            ATTR_DATE_TIME_LAST_SHADING_CORRECTION, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastShadingCorrection() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastShadingCorrection));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastShadingCorrection),
+                  ATTR_DATE_TIME_LAST_SHADING_CORRECTION);
 }
 
-void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment));
+void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment),
+            ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastAutoGradationAdjustment() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment),
+                  ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT);
 }
 
-bool RemLin::getHighVolumeModeEnabled() { notAvailable(REMLIN_FUNCTION(getHighVolumeModeEnabled)); }
-
-void RemLin::setHighVolumeModeEnabled(bool) {
-  notAvailable(REMLIN_FUNCTION(setHighVolumeModeEnabled));
+bool RemLin::getHighVolumeModeEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, false);
 }
 
-bool RemLin::getLongSheetsSupported() { notAvailable(REMLIN_FUNCTION(getLongSheetsSupported)); }
+void RemLin::setHighVolumeModeEnabled(bool enabled) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setHighVolumeModeEnabled))
+      ->setHighVolumeMode(enabled);
+  engineSettings().setBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, enabled, false);
+}
 
-void RemLin::setLongSheetsSupported(bool) { notAvailable(REMLIN_FUNCTION(setLongSheetsSupported)); }
+bool RemLin::getLongSheetsSupported() {
+  return engineSettings().getBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, false);
+}
+
+void RemLin::setLongSheetsSupported(bool supported) {
+  engineSettings().setBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, supported, false);
+}
 
 // ---------------------------------------------------------------- trays and media
 
@@ -436,9 +584,6 @@ void RemLin::setTray(int trayNumber, TrayInfo tray) {
 // ---------------------------------------------------------------- consumables and finisher states
 
 namespace {
-
-// Root, then the engine settings (165).
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
 
 // The engine settings' toner levels (297).
 Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
