@@ -47,7 +47,7 @@ bench: deps
 # The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
 # under Wine. The cross dependencies and the Wine prefixes are cached in
 # build-windows/deps; drive D: is a scratch folder emptied on every run.
-WIN_BUILD := $(CURDIR)/build-windows
+WIN_BUILD ?= $(CURDIR)/build-windows
 WIN_DEPS := $(WIN_BUILD)/deps
 WIN_D_DRIVE := $(WIN_BUILD)/d_drive
 

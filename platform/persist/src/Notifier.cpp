@@ -9,11 +9,16 @@
 namespace zel::ctlrsvc::persistlib::detail {
 namespace {
 
+#if !defined(_WIN32)
 // Stops and joins the delivery thread during static destruction, before the
 // statics made earlier than the thread (the ones a handler may rely on) are gone.
+// Not on Windows: there a DLL's statics are destroyed after ExitProcess has
+// ended every other thread, so no handler can run any more, and waking the
+// ended thread's condition variable would wait for it forever.
 struct DeliveryThreadOwner {
   ~DeliveryThreadOwner() { Notifier::instance().stop(); }
 };
+#endif
 
 std::string describeFailure(const iface::persisti::NotifyAttributeData& data,
                             const std::string& error) {
@@ -107,7 +112,9 @@ void Notifier::startThreadLocked() {
   if (mThread.joinable()) {
     return;
   }
+#if !defined(_WIN32)
   static DeliveryThreadOwner owner;
+#endif
   mThread = std::thread([this] { run(); });
   mThreadId = mThread.get_id();
 }

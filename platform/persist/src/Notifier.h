@@ -19,7 +19,8 @@ struct Node;
 // The subscriptions and the one delivery thread of the process. Notifications
 // are delivered in the order they were queued. The thread starts with the
 // first notification and is stopped and joined during static destruction
-// (by an owner object made when it starts); the state itself is never
+// (by an owner object made when it starts; on Windows the end of the process
+// ends it before any static is destroyed); the state itself is never
 // destroyed, so handles and subscribers destroyed later still find it.
 class Notifier {
  public:
