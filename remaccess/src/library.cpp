@@ -7,16 +7,89 @@
 
 #include "library.h"
 
+#include <map>
 #include <string>
 
+#include "converters.h"
 #include "kesh2/Module.h"
+#include "remdfdsettings.h"
 
 namespace zel::dvcprx::vosk_morvek {
+
+// Numbers 41 to 43 are not in use.
+const std::map<std::string, int> DfdSettingTable = {
+    {"dfd_stop_type_after_full", 1},
+    {"dfd_c0_sheet_exit_usage", 2},
+    {"dfd_c1_end_of_set_usage", 3},
+    {"dfd_c2_cycle_up_usage", 4},
+    {"dfd_c3_end_of_job_usage", 5},
+    {"dfd_c4_large_paper_format_usage", 6},
+    {"dfd_c6_finish_application_usage", 7},
+    {"dfd_c7_finish_application_usage", 8},
+    {"dfd_s0_off_line_usage", 9},
+    {"dfd_s1_faulted_usage", 10},
+    {"dfd_s2_full_usage", 11},
+    {"dfd_s3_sheet_delivered_usage", 12},
+    {"dfd_s4_set_delivered_usage", 13},
+    {"dfd_s5_req_opt_sheet_interval_usage", 14},
+    {"dfd_s6_req_opt_set_interval_usage", 15},
+    {"dfd_s7_req_opt_set_delay_usage", 16},
+    {"dfd_c0_sheet_exit_pulse", 17},
+    {"dfd_c1_end_of_set_pulse", 18},
+    {"dfd_c3_end_of_job_pulse", 19},
+    {"dfd_c0_sheet_exit_delay", 20},
+    {"dfd_c1_end_of_set_delay", 21},
+    {"dfd_c3_end_of_job_delay", 22},
+    {"dfd_c2_cycle_up_time", 23},
+    {"dfd_c2_cycle_down_time", 24},
+    {"dfd_c4_threshold_size", 25},
+    {"dfd_c4_switch_delay", 26},
+    {"dfd_c0_min_sheet_interval", 27},
+    {"dfd_c0_opt_sheet_interval", 28},
+    {"dfd_c1_min_set_interval", 29},
+    {"dfd_c1_opt_set_interval", 30},
+    {"dfd_c1_min_set_gap", 31},
+    {"dfd_c1_opt_set_gap", 32},
+    {"dfd_c3_min_job_gap", 33},
+    {"dfd_edge_paperpath_sensor", 34},
+    {"dfd_timeout_s3", 35},
+    {"dfd_timeout_s4", 36},
+    {"dfd_c5_c6_bypass_delay", 37},
+    {"dfd_c5_c6_job_destination_usage", 38},
+    {"dfd_c5_c6_job_destination_switch_delay", 39},
+    {"dfd_nof_sets_after_full", 40},
+    {"dfd_in_velocity", 44},
+    {"dfd_in_pinch_position", 45},
+};
+
 namespace {
 
 const std::shared_ptr<RemLin> gModule = std::make_shared<RemLin>();
 
 }  // namespace
+
+const zel::lang::Converter<Consumable, RemAttributeIDEnum> ConsumableConverter{
+    {zel::iface::tepi::CONSUMABLE_TONER_CYAN, ATTR_TONER_REPLACEMENT_LEVEL_C},
+    {zel::iface::tepi::CONSUMABLE_TONER_MAGENTA, ATTR_TONER_REPLACEMENT_LEVEL_M},
+    {zel::iface::tepi::CONSUMABLE_TONER_YELLOW, ATTR_TONER_REPLACEMENT_LEVEL_Y},
+    {zel::iface::tepi::CONSUMABLE_TONER_BLACK, ATTR_TONER_REPLACEMENT_LEVEL_K}};
+
+const zel::lang::Converter<RemTonerReplacementLevelEnum, TonerLevel> TonerLevelConverter{
+    {TONER_REPLACEMENT_LEVEL_NORMAL, TONER_LEVEL_NORMAL},
+    {TONER_REPLACEMENT_LEVEL_LOW, TONER_LEVEL_LOW},
+    {TONER_REPLACEMENT_LEVEL_NEAR_EMPTY, TONER_LEVEL_NEAR_EMPTY},
+    {TONER_REPLACEMENT_LEVEL_EMPTY, TONER_LEVEL_EMPTY}};
+
+const zel::lang::Converter<RemDeathMensSwitchEnum, DeathMensSwitchState> DeathMensSwitchConverter{
+    {REM_DEATH_MENS_SWITCH_NOT_SUPPORTED, DEATH_MENS_SWITCH_NOT_SUPPORTED},
+    {REM_DEATH_MENS_SWITCH_INACTIVE, DEATH_MENS_SWITCH_INACTIVE},
+    {REM_DEATH_MENS_SWITCH_ACTIVE, DEATH_MENS_SWITCH_ACTIVE}};
+
+const zel::lang::Converter<RemKoltraDieConfigurationEnum, KoltraDieConfiguration>
+    KoltraDieConfigurationConverter{
+        {REM_KOLTRA_DIE_CONFIGURATION_PUNCH, KOLTRA_DIE_CONFIGURATION_PUNCH},
+        {REM_KOLTRA_DIE_CONFIGURATION_CREASE, KOLTRA_DIE_CONFIGURATION_CREASE},
+        {REM_KOLTRA_DIE_CONFIGURATION_PUNCH_OR_CREASE, KOLTRA_DIE_CONFIGURATION_PUNCH_OR_CREASE}};
 
 const std::shared_ptr<RemLin>& moduleSingleton() { return gModule; }
 

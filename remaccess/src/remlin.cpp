@@ -1,10 +1,18 @@
 #include "remlin.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "connector/IVoskMorvekConnector.h"
+#include "converters.h"
+#include "interfaces/persistattributevalue.h"
 #include "interfaces/reporting.h"
 #include "persistlib/Resource.h"
+#include "remdfdsettings.h"
+#include "trays.h"
 
 namespace zel::dvcprx::vosk_morvek {
 namespace {
@@ -85,20 +93,109 @@ iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const ch
 
 // ---------------------------------------------------------------- engine information items
 
-void RemLin::setEngineInformationValue(const std::wstring&, int) {
-  notAvailable(REMLIN_FUNCTION(setEngineInformationValue));
+namespace {
+
+constexpr const char* kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
+constexpr const char* kPrinterStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
+constexpr const char* kProcessStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
+constexpr const char* kPaperOutputStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=paperOutput]";
+constexpr const char* kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
+constexpr const char* kItemStepOpen =
+    "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
+constexpr const char* kStepClose = "]";
+constexpr const char* kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+
+// The model's names are single-byte text: each wide character keeps its low
+// eight bits, without any code-page conversion.
+std::string narrowed(const std::wstring& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const wchar_t character : text) {
+    result.push_back(static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU));
+  }
+  return result;
 }
 
-int RemLin::getEngineInformationValue(const std::wstring&) {
-  notAvailable(REMLIN_FUNCTION(getEngineInformationValue));
+// Names go into the path unescaped, so a name holding the path's own syntax
+// would address another resource than the one named, and a control character
+// (NUL included) would cut or garble the path.
+bool fitsInPath(const std::string& name) {
+  const std::string_view reserved = "[]/@=";
+  return std::none_of(name.begin(), name.end(), [&reserved](char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte < 0x20U || byte == 0x7FU || reserved.find(character) != std::string_view::npos;
+  });
 }
 
-void RemLin::setPaperOutputEngineInformationValue(const std::wstring&, const std::wstring&, int) {
-  notAvailable(REMLIN_FUNCTION(setPaperOutputEngineInformationValue));
+std::string itemNameInPath(const std::wstring& name, const char* function) {
+  std::string narrow = narrowed(name);
+  if (!fitsInPath(narrow)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused engine information item name: it holds a path delimiter or a control "
+             "character");
+  }
+  return narrow;
 }
 
-int RemLin::getPaperOutputEngineInformationValue(const std::wstring&, const std::wstring&) {
-  notAvailable(REMLIN_FUNCTION(getPaperOutputEngineInformationValue));
+std::string outputIdInPath(const std::wstring& outputId, const char* function) {
+  std::string narrow = narrowed(outputId);
+  if (!fitsInPath(narrow)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused paper output identifier: it holds a path delimiter or a control character");
+  }
+  return narrow;
+}
+
+std::string processItemPath(const std::string& item) {
+  return std::string(kModelRoot) + kPrinterStep + kProcessStep + kItemStepOpen + item + kStepClose +
+         kFirstValueStep;
+}
+
+std::string paperOutputItemPath(const std::string& output, const std::string& item) {
+  return std::string(kModelRoot) + kPrinterStep + kPaperOutputStep + kOutputStepOpen + output +
+         kStepClose + kItemStepOpen + item + kStepClose + kFirstValueStep;
+}
+
+// The lookup's found flag is not consulted: a path that names nothing gives a
+// handle whose accessors report that themselves.
+void writeValueAt(const std::string& path, int value) {
+  const RemAttributeValue attributeValue(value);
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  resource.setAttribute(ATTR_VALUE, attributeValue, false);
+}
+
+int readValueAt(const std::string& path) {
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  return resource.getAttribute(ATTR_VALUE, false).getIntValue();
+}
+
+}  // namespace
+
+void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setEngineInformationValue);
+  writeValueAt(processItemPath(itemNameInPath(name, function)), value);
+}
+
+int RemLin::getEngineInformationValue(const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getEngineInformationValue);
+  return readValueAt(processItemPath(itemNameInPath(name, function)));
+}
+
+void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                  const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
+  const std::string output = outputIdInPath(outputId, function);
+  writeValueAt(paperOutputItemPath(output, itemNameInPath(name, function)), value);
+}
+
+int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                 const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
+  const std::string output = outputIdInPath(outputId, function);
+  return readValueAt(paperOutputItemPath(output, itemNameInPath(name, function)));
 }
 
 // ---------------------------------------------------------------- dynamic device settings
@@ -117,11 +214,30 @@ void RemLin::disableEngineScannerSettings() {
 
 // ---------------------------------------------------------------- DFD finisher settings
 
-void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink>) {
-  notAvailable(REMLIN_FUNCTION(setDFDSettingsSink));
+// mDFDSettings is replaced under the lock but read without it, so every access
+// goes through the atomic shared-pointer operations. The replaced object is
+// released by the call that replaces it (with a new sink, while the lock is
+// still held), unless a full send on another thread still holds it; then it
+// goes when that send ends.
+void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
+  if (!sink) {
+    std::atomic_store(&mDFDSettings, std::shared_ptr<RemDFDSettings>());
+    return;
+  }
+  IActiveObject::scoped_lock lock(mActiveObject);
+  const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
+                                     .getDfdConfiguration()
+                                     ->getDfdConfigurationValue();
+  std::atomic_store(&mDFDSettings,
+                    std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
 }
 
-void RemLin::sendAllDFDSettings() { notAvailable(REMLIN_FUNCTION(sendAllDFDSettings)); }
+void RemLin::sendAllDFDSettings() {
+  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  if (settings) {
+    settings->sendAllDFDSettings();
+  }
+}
 
 // ---------------------------------------------------------------- firmware-upgrade policy
 
@@ -187,30 +303,138 @@ void RemLin::setLongSheetsSupported(bool) { notAvailable(REMLIN_FUNCTION(setLong
 
 // ---------------------------------------------------------------- trays and media
 
-std::map<int, TrayInfo> RemLin::getTrays() { notAvailable(REMLIN_FUNCTION(getTrays)); }
+namespace {
 
-void RemLin::setTray(int, TrayInfo) { notAvailable(REMLIN_FUNCTION(setTray)); }
+// Root, then the paper input (19), then its tray list (31): the trays are its children.
+Resource trayList() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{31}, false);
+}
+
+}  // namespace
+
+std::map<int, TrayInfo> RemLin::getTrays() {
+  std::map<int, TrayInfo> result;
+  Resource list = trayList();
+  for (Resource& tray : list) {
+    if (!tray.getBoolAttribute(ATTR_PRESENT, false)) {
+      continue;
+    }
+    const int trayNumber = tray.getAttribute(ATTR_ID, false).getIntValue();
+    // Of two trays with the same number, the later one is kept.
+    result.insert_or_assign(trayNumber, trays::readTray(tray));
+  }
+  return result;
+}
+
+void RemLin::setTray(int trayNumber, TrayInfo tray) {
+  const char* const function = REMLIN_FUNCTION(setTray);
+  Resource list = trayList();
+  const RemAttributeValue trayId(trayNumber);
+  if (!list.hasResource(ATTR_ID, trayId)) {
+    VM_FATAL(VM_SITE(function), "REM Tray %d not found!", trayNumber);
+  }
+  Resource trayResource = list.getResource(ATTR_ID, trayId, false);
+  // The medium is written by path into the sheet, which must be there.
+  if (!trayResource.hasResource(RemResourceTypeID{17})) {
+    VM_FATAL(VM_SITE(function), "REM Tray %d has no sheet!", trayNumber);
+  }
+
+  auto writes = trays::trayWrites(tray);
+  trayResource.setMultipleAttributesByPath(writes, false);
+  trayResource.update();
+}
 
 // ---------------------------------------------------------------- consumables and finisher states
 
-TonerLevel RemLin::getReplacementLevel(Consumable) {
-  notAvailable(REMLIN_FUNCTION(getReplacementLevel));
+namespace {
+
+// Root, then the engine settings (165).
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+// The engine settings' toner levels (297).
+Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
+
+// The engine settings' dead-man's switch (166).
+Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
+
+// The attribute that holds the toner's replacement level; only toners have one.
+RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  if (!ConsumableConverter.canConvert(toner)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+  }
+  return ConsumableConverter.convert(toner);
 }
 
-void RemLin::setReplacementLevel(Consumable, TonerLevel) {
-  notAvailable(REMLIN_FUNCTION(setReplacementLevel));
+}  // namespace
+
+TonerLevel RemLin::getReplacementLevel(Consumable toner) {
+  const char* const function = REMLIN_FUNCTION(getReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  const auto stored = static_cast<RemTonerReplacementLevelEnum>(
+      levels.getAttribute(attribute, false).getIntValue());
+  if (!TonerLevelConverter.canConvert(stored)) {
+    // A stored value outside the enumeration has no name: naming it makes the
+    // "Cannot convert" report and ends the operation.
+    ToString(stored);
+  }
+  return TonerLevelConverter.convert(stored);
+}
+
+void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
+  const char* const function = REMLIN_FUNCTION(setReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  if (!TonerLevelConverter.canRConvert(level)) {
+    VM_FATAL(VM_SITE(function), "Unsupported level: %d", static_cast<int>(level));
+  }
+  const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(attribute);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  levels.setAttribute(attribute, RemAttributeValue(stored), false);
 }
 
 DeathMensSwitchState RemLin::getDeathMensSwitchState() {
-  notAvailable(REMLIN_FUNCTION(getDeathMensSwitchState));
+  const auto stored = static_cast<RemDeathMensSwitchEnum>(
+      deathMensSwitch().getAttribute(ATTR_DEATH_MENS_SWITCH, false).getIntValue());
+  if (!DeathMensSwitchConverter.canConvert(stored)) {
+    // As for a toner level: naming the unknown value reports and ends the operation.
+    ToString(stored);
+  }
+  return DeathMensSwitchConverter.convert(stored);
 }
 
-void RemLin::setDeathMensSwitchState(DeathMensSwitchState) {
-  notAvailable(REMLIN_FUNCTION(setDeathMensSwitchState));
+void RemLin::setDeathMensSwitchState(DeathMensSwitchState state) {
+  const char* const function = REMLIN_FUNCTION(setDeathMensSwitchState);
+  VM_TRACE2(VM_SITE(function), "%s", "");
+  if (!DeathMensSwitchConverter.canRConvert(state)) {
+    VM_FATAL(VM_SITE(function), "Unsupported deathMensSwitch: %d", static_cast<int>(state));
+  }
+  const RemDeathMensSwitchEnum stored = DeathMensSwitchConverter.rconvert(state);
+  deathMensSwitch().setAttribute(ATTR_DEATH_MENS_SWITCH, RemAttributeValue(stored), false);
 }
 
 KoltraDieConfiguration RemLin::getKoltraDieConfiguration() {
-  notAvailable(REMLIN_FUNCTION(getKoltraDieConfiguration));
+  const char* const function = REMLIN_FUNCTION(getKoltraDieConfiguration);
+  const auto stored = static_cast<RemKoltraDieConfigurationEnum>(
+      engineSettings().getAttribute(ATTR_KOLTRA_DIE_CONFIGURATION, false).getIntValue());
+  const bool known = KoltraDieConfigurationConverter.canConvert(stored);
+  // A value without a name is traced as its number: naming it would end the operation.
+  const std::string name = known ? ToString(stored) : std::to_string(static_cast<int>(stored));
+  VM_TRACE2(VM_SITE(function), "Koltra Die configuration: %s", name.c_str());
+  if (!known) {
+    return KOLTRA_DIE_CONFIGURATION_PUNCH;
+  }
+  return KoltraDieConfigurationConverter.convert(stored);
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -99,6 +99,8 @@ class RemLin : public kesh2::Module,
   iface::sysconfig::ISystemConfigAccess& lockedSystemConfigAccess(const char* function);
 
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
+  // Replaced under the lock, read without it: reached only through
+  // std::atomic_load and std::atomic_store.
   std::shared_ptr<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
   iface::ao::Outer<OuterData> mOuter;

@@ -1,14 +1,18 @@
 #include "StandIns.h"
 
 #include "connector_control/ConnectorControl.h"
+#include "engineinfo_control/EngineInformationControl.h"
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "sysconfig_control/SystemConfigControl.h"
+#include "zellang_control/LangControl.h"
 
 namespace vm::test {
 
 void resetStandIns() {
   zel::dvcprx::vosk_morvek::control::reset();
+  com_zel::si::EngineInformation::control::reset();
+  zel::lang::control::reset();
   zel::ctlrsvc::persistlib::control::resetModel();
   zel::iface::sysconfig::control::reset();
   kesh2::control::clearConfirmations();

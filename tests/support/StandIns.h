@@ -11,7 +11,8 @@ namespace vm::test {
 
 // Puts every platform stand-in back to its empty state: an empty model (root
 // only), default system configuration, no diagnostics records, all trace
-// levels on, no confirmations, a connector holding nothing.
+// levels on, no confirmations, a connector holding nothing, no engine-information
+// items and no delivery thread.
 void resetStandIns();
 
 // Base fixture: stand-ins reset before and after each test.

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "dmldus/dus.h"
+#include "interfaces/reporting.h"
+#include "zellang/Assertion.h"
+
+namespace zel::lang {
+
+// The name a type goes by in the qualified operation names of a Converter's
+// reports, for example "enum RemTonerReplacementLevelEnum". C++ has no
+// portable spelling of a type's name, so every type a Converter is built over
+// names itself with a specialisation:
+//
+//   template <> struct ConversionTypeName<MyEnum> {
+//     static constexpr const char* kText = "enum MyEnum";
+//   };
+template <typename T>
+struct ConversionTypeName;
+
+namespace conversion {
+
+constexpr const char* kSourceName = "proglibs/interfaces/zellang_conversion";
+
+// The assertion messages are formatted into a buffer of this many bytes; a
+// message that does not fit is replaced by the fallback text.
+constexpr std::size_t kMessageCapacity = 8192;
+constexpr const char* kMessageFallback =
+    "<malformed format string, incorrect number of arguments or msg doesn't fit in buffer>";
+
+// printf-style formatting into at most kMessageCapacity bytes. A result of
+// kMessageCapacity characters or more, or a formatting error, gives the
+// fallback text instead: a cut message would pass for a whole one.
+inline std::string boundedFormat(const char* format, ...) DUS_PRINTF(1, 2);
+
+inline std::string boundedFormat(const char* format, ...) {
+  char buffer[kMessageCapacity];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (length < 0 || static_cast<std::size_t>(length) >= kMessageCapacity) {
+    return kMessageFallback;
+  }
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// A key as the stream writes it: an enumeration as its decimal number, a type
+// with its own stream operator through that operator.
+template <typename T>
+std::string keyText(const T& key) {
+  std::ostringstream text;
+  text << key;
+  return text.str();
+}
+
+}  // namespace conversion
+
+// The assertion's format: the report's format joined with the condition that failed.
+#define ZEL_LANG_ASSERTION_FORMAT(format, condition) format ": [" condition "]"
+
+// A two-way conversion between two enumerations, built once from a fixed list
+// of pairs and only read afterwards, so that concurrent readers need no lock.
+// Where a value occurs in more than one pair, its first pair decides, in
+// either direction.
+template <typename A, typename B>
+class Converter {
+ public:
+  explicit Converter(std::initializer_list<std::pair<A, B>> pairs) : mConversion(), mRConversion() {
+    for (const auto& pair : pairs) {
+      mConversion.insert(pair);
+    }
+    for (const auto& pair : pairs) {
+      mRConversion.insert(std::make_pair(pair.second, pair.first));
+    }
+  }
+
+  // The B paired with a; a fatal assertion when there is none.
+  B convert(A a) const {
+    const auto index = mConversion.find(a);
+    if (index == mConversion.end()) {
+      fail("convert", __LINE__,
+           conversion::boundedFormat(ZEL_LANG_ASSERTION_FORMAT("Conversion from %s not found",
+                                                               "index != mConversion.end()"),
+                                     conversion::keyText(a).c_str()));
+    }
+    return index->second;
+  }
+
+  // The A paired with b; a fatal assertion when there is none.
+  A rconvert(B b) const {
+    const auto index = mRConversion.find(b);
+    if (index == mRConversion.end()) {
+      fail("rconvert", __LINE__,
+           conversion::boundedFormat(ZEL_LANG_ASSERTION_FORMAT("Conversion from %s not found",
+                                                               "index != mRConversion.end()"),
+                                     conversion::keyText(b).c_str()));
+    }
+    return index->second;
+  }
+
+  bool canConvert(A a) const { return mConversion.count(a) != 0; }
+  bool canRConvert(B b) const { return mRConversion.count(b) != 0; }
+
+ private:
+  [[noreturn]] static void fail(const char* operation, int line, const std::string& message) {
+    const std::string function = std::string("zel::lang::Converter<") +
+                                 ConversionTypeName<A>::kText + "," + ConversionTypeName<B>::kText +
+                                 ">::" + operation;
+    Assertion::fatal(zel::dvcprx::vosk_morvek::diag::kComponent, conversion::kSourceName,
+                     function.c_str(), line, message.c_str());
+  }
+
+  std::map<A, B> mConversion;
+  std::map<B, A> mRConversion;
+};
+
+#undef ZEL_LANG_ASSERTION_FORMAT
+
+}  // namespace zel::lang

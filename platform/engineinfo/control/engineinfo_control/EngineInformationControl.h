@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engineinfo/EngineInformationItem.h"
+
+// Test control of the engine-information stand-in: the process-wide item
+// registry, value changes and their delivery.
+namespace com_zel::si::EngineInformation::control {
+
+// Waits for deliveries under way, stops the delivery thread and empties the
+// registry. Connections made before keep their items, which no longer change.
+void reset();
+
+// Adds an item that connections made from now on will see. An item of that
+// name already present is replaced for those connections.
+void addItem(const std::string& name, int value, EIValueType valueType = EI_VALUE_TYPE_NUMERIC,
+             SetValueMethodEnum setValueMethod = SET_VALUE_METHOD_OPERATOR);
+
+// Changes an item's value and set-value method and queues the update of its
+// observers; returns at once. Raises std::out_of_range for an unknown name.
+void changeValue(const std::string& name, int value,
+                 SetValueMethodEnum setValueMethod = SET_VALUE_METHOD_OPERATOR);
+// Changes an item's value type without telling anyone.
+void setValueType(const std::string& name, EIValueType valueType);
+
+// Blocks until every update queued so far has been delivered.
+void waitForDeliveries();
+// What observers raised from update, with the item name, in order.
+std::vector<std::string> deliveryErrors();
+
+// Observers attached to the item now.
+std::size_t observerCount(const std::string& name);
+// Connections made and not yet disconnected or destroyed.
+std::size_t connectedCount();
+std::size_t disconnectCount();
+
+}  // namespace com_zel::si::EngineInformation::control

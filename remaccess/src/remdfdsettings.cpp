@@ -1,0 +1,142 @@
+#include "remdfdsettings.h"
+
+#include <exception>
+#include <utility>
+
+#include "interfaces/reporting.h"
+
+namespace zel::dvcprx::vosk_morvek {
+namespace {
+
+constexpr const char* kSourceName =
+    "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remdfdsettings";
+
+#define REMDFDSETTINGS_FUNCTION(name) "zel::dvcprx::vosk_morvek::RemDFDSettings::" #name
+
+using com_zel::si::EngineInformation::EngineInformation;
+
+constexpr int kNumericValueType = 1;
+constexpr int kSetValueMethodNotForwarded = 2;
+constexpr int kConfigSetting = 0;
+
+bool isInTable(const std::string& name) { return DfdSettingTable.count(name) != 0; }
+
+}  // namespace
+
+RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag)
+    : mSink(std::move(sink)),
+      mEngineInformation(),
+      mInitialized(false),
+      mDfdConfigFlag(dfdConfigFlag) {
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)), "%s", "");
+  mEngineInformation = std::make_shared<EngineInformation>();
+  attachToTableItems();
+}
+
+// Lifetime: every update reaches this object through an item it attached to,
+// and an item's detach returns only when no delivery to this observer is
+// running or can still come. So once the detaching below is done, nothing of
+// the engine information refers to this object any more. The one case that
+// contract leaves out, detaching from within a delivery, would mean the last
+// owner dropped this object from inside its own update (the sink replacing
+// the DFD sink from within setDFDSetting); the module never does that.
+RemDFDSettings::~RemDFDSettings() {
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)), "%s", "");
+  detachFromTableItems();
+  mEngineInformation->disconnect();
+  mEngineInformation.reset();
+  mSink.reset();
+}
+
+void RemDFDSettings::sendAllDFDSettings() {
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
+  for (const EngineInformationItem* item : tableItems()) {
+    const std::string name = item->getName();
+    const int value = item->getValue();
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
+              "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
+    mSink->setDFDSetting(DfdSettingTable.at(name), value);
+  }
+  sendConfigSetting(mDfdConfigFlag);
+  mInitialized = true;
+}
+
+void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
+                            const zel::lang::UpdateArguments&) {
+  const bool initialized = mInitialized;
+  const int setValueMethod = item.getSetValueMethod();
+  if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
+    const std::string name = item.getName();
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+              "Ignoring REM update [mInitialized=%d, SetValueMethod=%d, name=%s, value=%d]",
+              initialized ? 1 : 0, setValueMethod, name.c_str(), item.getValue());
+    return;
+  }
+  if (item.getValueType() != kNumericValueType) {
+    VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+             "Only numeric values are supported for DFD presets");
+  }
+  const auto entry = DfdSettingTable.find(item.getName());
+  if (entry == DfdSettingTable.end()) {
+    VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+             "Received an update for an unknown EngineInformationItem");
+  }
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+            "Received REM update, sending update to engine [%s = %d]", entry->first.c_str(),
+            item.getValue());
+  mSink->setDFDSetting(entry->second, item.getValue());
+}
+
+void RemDFDSettings::setDfdConfigFlag(bool flag) {
+  if (mDfdConfigFlag.exchange(flag) == flag) {
+    return;
+  }
+  sendConfigSetting(flag);
+}
+
+std::vector<EngineInformationItem*> RemDFDSettings::tableItems() const {
+  const std::map<std::string, EngineInformationItem*> items =
+      mEngineInformation->getAllEngineInformationItems();
+  std::vector<EngineInformationItem*> result;
+  for (const auto& entry : items) {
+    if (isInTable(entry.second->getName())) {
+      result.push_back(entry.second);
+    }
+  }
+  return result;
+}
+
+void RemDFDSettings::attachToTableItems() {
+  std::vector<EngineInformationItem*> attached;
+  try {
+    for (EngineInformationItem* item : tableItems()) {
+      const std::string name = item->getName();
+      VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)),
+                "Attaching to update events for DFD setting [%s]", name.c_str());
+      item->attach(this);
+      attached.push_back(item);
+    }
+  } catch (...) {
+    // No destructor runs for a construction that fails: the items already
+    // attached must let go of this object before its storage is released.
+    for (EngineInformationItem* item : attached) {
+      item->detach(this);
+    }
+    throw;
+  }
+}
+
+void RemDFDSettings::detachFromTableItems() {
+  for (EngineInformationItem* item : tableItems()) {
+    const std::string name = item->getName();
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)),
+              "Detaching from update events for DFD setting [%s]", name.c_str());
+    item->detach(this);
+  }
+}
+
+void RemDFDSettings::sendConfigSetting(bool dfdConfigFlag) {
+  mSink->setDFDSetting(kConfigSetting, dfdConfigFlag ? 0 : 1);
+}
+
+}  // namespace zel::dvcprx::vosk_morvek

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connector/IDFDSettingsSink.h"
+#include "engineinfo/EngineInformation.h"
+#include "zellang/IObserver.h"
+#include "zellang/Object.h"
+
+namespace zel::dvcprx::vosk_morvek {
+
+using com_zel::si::EngineInformation::EngineInformationItem;
+
+// Engine-information item name to DFD setting number, for every DFD setting
+// but 0 (which follows the DFD configuration). Built when the library is
+// loaded, before the module, and never changed.
+extern const std::map<std::string, int> DfdSettingTable;
+
+// Forwards the DFD items' values to the engine: observes every item of the
+// table from construction on, sends them all on request, and from the first
+// full send on forwards each change. Setting 0 carries the negated DFD
+// configuration flag. Neither copyable (its atomic flags) nor assignable
+// (Object's assignments are private).
+class RemDFDSettings : public zel::lang::Object,
+                       public zel::lang::IObserver<EngineInformationItem> {
+ public:
+  RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag);
+  // Returns only when no update is running in this object and none can come.
+  ~RemDFDSettings() override;
+
+  void sendAllDFDSettings();
+
+  // Called on the engine-information thread for each change of an observed item.
+  using zel::lang::IObserver<EngineInformationItem>::update;
+  void update(const EngineInformationItem& item, unsigned timeout,
+              const zel::lang::UpdateArguments& arguments) override;
+
+  // Sends setting 0 when the flag changes; a flag already held sends nothing.
+  void setDfdConfigFlag(bool flag);
+
+ private:
+  // The items named in the table, in the platform map's order; the map is
+  // copied first, so the walk does not hold on to it while calling out.
+  std::vector<EngineInformationItem*> tableItems() const;
+  void attachToTableItems();
+  void detachFromTableItems();
+  void sendConfigSetting(bool dfdConfigFlag);
+
+  std::shared_ptr<IDFDSettingsSink> mSink;
+  std::shared_ptr<com_zel::si::EngineInformation::EngineInformation> mEngineInformation;
+  // Set by the full send on the connector's thread, read by updates on the
+  // engine-information thread.
+  std::atomic<bool> mInitialized;
+  // Changed under the module's lock, read by the full send without it.
+  std::atomic<bool> mDfdConfigFlag;
+};
+
+}  // namespace zel::dvcprx::vosk_morvek
