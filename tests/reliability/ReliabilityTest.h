@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "StandIns.h"
+#include "remlin.h"
+
+namespace vm::test {
+
+// One call of the connector, with fixed arguments that the reliability model
+// (fixtures/reliability_model.json) serves without error.
+struct ConnectorCall {
+  std::string name;
+  std::function<void(zel::dvcprx::vosk_morvek::IRemAccess&)> call;
+};
+
+inline void PrintTo(const ConnectorCall& call, std::ostream* out) { *out << call.name; }
+
+// Every IRemAccess operation of this build that reaches the persistence
+// client, each once.
+std::vector<ConnectorCall> persistenceCalls();
+
+// A registered module on the reliability model, as the connector sees it.
+class ReliabilityTest : public StandInTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  zel::dvcprx::vosk_morvek::IRemAccess& access() { return *mModule; }
+
+  static void loadModel();
+  // The model as JSON: two dumps are equal exactly when the models are.
+  static std::string modelDump();
+  // Fails unless the active-object lock is free: no thread holds it, and a
+  // lock-taking operation on another thread completes.
+  void expectLockFree();
+
+  std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
+};
+
+}  // namespace vm::test

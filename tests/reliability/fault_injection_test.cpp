@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ReliabilityTest.h"
+#include "activeobject_control/ActiveObjectControl.h"
+#include "connector_control/ConnectorControl.h"
+#include "connector_control/RecordingSinks.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
+#include "sysconfig_control/SystemConfigControl.h"
+
+namespace vm::test {
+namespace {
+
+namespace persist = zel::ctlrsvc::persistlib::control;
+namespace sysconfig = zel::iface::sysconfig::control;
+namespace eictl = com_zel::si::EngineInformation::control;
+namespace connector = zel::dvcprx::vosk_morvek::control;
+using connector::dfdSetting;
+using connector::RecordingDFDSettingsSink;
+using connector::SinkCall;
+using zel::ctlrsvc::persistlib::PersistError;
+using zel::dvcprx::vosk_morvek::RemLin;
+
+// Each operation runs once cleanly to learn how many persistence calls it
+// makes and what it leaves; then once per call, with that call failing.
+class PersistenceFaultTest : public ReliabilityTest,
+                             public ::testing::WithParamInterface<ConnectorCall> {};
+
+TEST_P(PersistenceFaultTest, EachFailingCallReachesTheCallerAndLeavesTheModelWholeAndTheLockFree) {
+  const ConnectorCall& operation = GetParam();
+  const std::string before = modelDump();
+  const std::uint64_t start = persist::callCount();
+  operation.call(access());
+  const std::uint64_t calls = persist::callCount() - start;
+  const std::string after = modelDump();
+  ASSERT_GT(calls, 0U);
+
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k) + " of " + std::to_string(calls));
+    loadModel();
+    persist::failAtCall(k);
+    EXPECT_THROW(operation.call(access()), PersistError);
+    persist::failAtCall(0);
+
+    const std::string now = modelDump();
+    EXPECT_TRUE(now == before || now == after) << "a partial write:\n" << now;
+    expectLockFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, PersistenceFaultTest,
+                         ::testing::ValuesIn(persistenceCalls()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// The DFD sink setter reads the configuration under the lock; a failing read
+// must leave the previous object forwarding to its sink, or none at all.
+class SinkSetterFaultTest : public ReliabilityTest {
+ protected:
+  void SetUp() override {
+    ReliabilityTest::SetUp();
+    eictl::addItem("dfd_in_velocity", 120);
+  }
+
+  // How many configuration calls a successful replacement makes.
+  int configurationCallsOfASetter() {
+    sysconfig::clearCalls();
+    mModule->setDFDSettingsSink(std::make_shared<RecordingDFDSettingsSink>());
+    const auto calls = static_cast<int>(sysconfig::calls().size());
+    mModule->setDFDSettingsSink(nullptr);
+    return calls;
+  }
+};
+
+TEST_F(SinkSetterFaultTest, FailingReplacementKeepsTheOldObjectForwardingToTheOldSink) {
+  const int calls = configurationCallsOfASetter();
+  ASSERT_GT(calls, 0);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto installed = std::make_shared<RecordingDFDSettingsSink>();
+    mModule->setDFDSettingsSink(installed);
+    mModule->sendAllDFDSettings();
+    installed->log().clear();
+
+    auto rejected = std::make_shared<RecordingDFDSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDFDSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    eictl::changeValue("dfd_in_velocity", 200 + k);
+    eictl::waitForDeliveries();
+    EXPECT_EQ(installed->log().calls(), std::vector<SinkCall>{dfdSetting(44, 200 + k)});
+    EXPECT_EQ(rejected->log().size(), 0U);
+    EXPECT_EQ(eictl::connectedCount(), 1U);
+    expectLockFree();
+  }
+}
+
+TEST_F(SinkSetterFaultTest, FailingFirstInstallationLeavesNoObject) {
+  const int calls = configurationCallsOfASetter();
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto rejected = std::make_shared<RecordingDFDSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDFDSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    mModule->sendAllDFDSettings();
+    eictl::changeValue("dfd_in_velocity", 300 + k);
+    eictl::waitForDeliveries();
+    EXPECT_EQ(rejected->log().size(), 0U);
+    EXPECT_EQ(eictl::connectedCount(), 0U);
+    expectLockFree();
+  }
+}
+
+// Registration makes calls to both stand-ins; a fault at any of them leaves
+// the lock free, confirms nothing and hands nothing to the connector.
+class RegistrationFaultTest : public StandInTest {};
+
+TEST_F(RegistrationFaultTest, EachFailingPlatformCallLeavesTheLockFreeAndConfirmsNothing) {
+  int configurationCalls = 0;
+  std::uint64_t persistenceCalls = 0;
+  {
+    auto module = std::make_shared<RemLin>();
+    module->registerModule();
+    configurationCalls = static_cast<int>(sysconfig::calls().size());
+    persistenceCalls = persist::callCount();
+    connector::reset();
+  }
+  ASSERT_GT(configurationCalls, 0);
+
+  const auto expectNothingHandedOver = [] {
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    EXPECT_TRUE(kesh2::control::confirmations().empty());
+    EXPECT_EQ(connector::setRemAccessCount(), 0);
+  };
+  for (int k = 1; k <= configurationCalls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    resetStandIns();
+    auto module = std::make_shared<RemLin>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(module->registerModule(), std::runtime_error);
+    expectNothingHandedOver();
+  }
+  for (std::uint64_t k = 1; k <= persistenceCalls; ++k) {
+    SCOPED_TRACE("failing persistence call " + std::to_string(k));
+    resetStandIns();
+    auto module = std::make_shared<RemLin>();
+    persist::failAtCall(k);
+    EXPECT_THROW(module->registerModule(), PersistError);
+    expectNothingHandedOver();
+  }
+}
+
+}  // namespace
+}  // namespace vm::test
