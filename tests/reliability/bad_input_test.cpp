@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ReliabilityTest.h"
+#include "connector_control/RecordingSinks.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
+#include "tepi/TrayInfo.h"
+#include "vosk_morvek/FatalError.h"
+
+namespace vm::test {
+namespace {
+
+namespace persist = zel::ctlrsvc::persistlib::control;
+using dml::dus::control::RecordKind;
+using zel::ctlrsvc::persistlib::Resource;
+using zel::dvcprx::vosk_morvek::FatalError;
+using zel::dvcprx::vosk_morvek::IRemAccess;
+using zel::dvcprx::vosk_morvek::RemLin;
+using namespace zel::iface::tepi;
+namespace vm = zel::dvcprx::vosk_morvek;
+
+constexpr const char* kRefusedItem =
+    "Refused engine information item name: it holds a path delimiter or a control character";
+constexpr const char* kRefusedOutput =
+    "Refused paper output identifier: it holds a path delimiter or a control character";
+
+// One bad input: how the model or module is brought into it, the connector's
+// call, and the one fatal error report it must give.
+struct BadInput {
+  std::string name;
+  std::function<void(RemLin&)> prepare;
+  std::function<void(IRemAccess&)> call;
+  std::string report;
+};
+
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
+
+void asIs(RemLin&) {}
+
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
+
+Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
+
+std::function<void(RemLin&)> storeInteger(Resource (*resource)(), RemAttributeIDEnum id,
+                                          int value) {
+  return [resource, id, value](RemLin&) {
+    Resource target = resource();
+    persist::putAttribute(target, id, persist::integerValue(value));
+  };
+}
+
+std::function<void(RemLin&)> removeAttribute(Resource (*resource)(), RemAttributeIDEnum id) {
+  return [resource, id](RemLin&) {
+    Resource target = resource();
+    persist::removeAttribute(target, id);
+  };
+}
+
+std::function<void(IRemAccess&)> setItem(const std::wstring& name) {
+  return [name](IRemAccess& a) { a.setEngineInformationValue(name, 1); };
+}
+
+std::vector<BadInput> badInputs() {
+  const std::wstring withNul(L"speed\0x", 7);
+  return {
+      {"ItemNameWithClosingBracket", asIs, setItem(L"engine_speed]"), kRefusedItem},
+      {"ItemNameWithOpeningBracket", asIs, setItem(L"a[b"), kRefusedItem},
+      {"ItemNameWithSlash", asIs, setItem(L"a/RES_VALUE"), kRefusedItem},
+      {"ItemNameWithAt", asIs, setItem(L"a@b"), kRefusedItem},
+      {"ItemNameWithEquals", asIs, setItem(L"a=b"), kRefusedItem},
+      {"ItemNameWithNul", asIs, setItem(withNul), kRefusedItem},
+      {"ItemNameWithControlCharacter", asIs, setItem(L"a\nb"), kRefusedItem},
+      {"ItemNameWithDelete", asIs, setItem(L"a\x7f"), kRefusedItem},
+      {"ItemNameWhoseLowByteIsABracket", asIs, setItem(L"a\u015D"), kRefusedItem},
+      {"ItemNameReadWithSlash", asIs,
+       [](IRemAccess& a) { a.getEngineInformationValue(L"engine_speed/x"); }, kRefusedItem},
+      {"OutputIdWithBracket", asIs,
+       [](IRemAccess& a) {
+         a.setPaperOutputEngineInformationValue(L"stacker1]", L"sheets_delivered", 1);
+       },
+       kRefusedOutput},
+      {"OutputIdReadWithControlCharacter", asIs,
+       [](IRemAccess& a) {
+         a.getPaperOutputEngineInformationValue(L"stacker\t1", L"sheets_delivered");
+       },
+       kRefusedOutput},
+      {"OutputItemNameWithEquals", asIs,
+       [](IRemAccess& a) { a.getPaperOutputEngineInformationValue(L"stacker1", L"a=b"); },
+       kRefusedItem},
+      {"TrayThatIsMissing", asIs, [](IRemAccess& a) { a.setTray(9, TrayInfo()); },
+       "REM Tray 9 not found!"},
+      {"TrayWithoutSheet", asIs, [](IRemAccess& a) { a.setTray(4, TrayInfo()); },
+       "REM Tray 4 has no sheet!"},
+      {"ReadLevelOfAConsumableThatIsNoToner", asIs,
+       [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_DRUM); },
+       "Unsupported toner: CONSUMABLE_DRUM"},
+      {"WriteLevelOfAConsumableOutOfRange", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(static_cast<Consumable>(99), vm::TONER_LEVEL_LOW);
+       },
+       "Unsupported toner: CONSUMABLE_99"},
+      {"WriteLevelAboveTheRange", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vm::TonerLevel>(4));
+       },
+       "Unsupported level: 4"},
+      {"WriteLevelBelowTheRange", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vm::TonerLevel>(-1));
+       },
+       "Unsupported level: -1"},
+      {"StoredLevelOutOfRange", storeInteger(tonerLevels, ATTR_TONER_REPLACEMENT_LEVEL_C, 7),
+       [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_TONER_CYAN); }, "Cannot convert 7"},
+      {"ReadLevelThatIsMissing", removeAttribute(tonerLevels, ATTR_TONER_REPLACEMENT_LEVEL_K),
+       [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_TONER_BLACK); },
+       "No toner replacement level defined for CONSUMABLE_TONER_BLACK"},
+      {"WriteLevelThatIsMissing", removeAttribute(tonerLevels, ATTR_TONER_REPLACEMENT_LEVEL_K),
+       [](IRemAccess& a) { a.setReplacementLevel(CONSUMABLE_TONER_BLACK, vm::TONER_LEVEL_EMPTY); },
+       "No toner replacement level defined for ATTR_TONER_REPLACEMENT_LEVEL_K"},
+      {"WriteDeathMensSwitchOutOfRange", asIs,
+       [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vm::DeathMensSwitchState>(3)); },
+       "Unsupported deathMensSwitch: 3"},
+      {"StoredDeathMensSwitchOutOfRange", storeInteger(deathMensSwitch, ATTR_DEATH_MENS_SWITCH, -2),
+       [](IRemAccess& a) { a.getDeathMensSwitchState(); }, "Cannot convert -2"},
+      {"DfdSinkAfterDisconnection", [](RemLin& module) { module.disconnectModule(); },
+       [](IRemAccess& a) {
+         a.setDFDSettingsSink(std::make_shared<vm::control::RecordingDFDSettingsSink>());
+       },
+       "mSystemConfigAccess not set"},
+  };
+}
+
+class BadInputTest : public ReliabilityTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, GivesItsFatalErrorReportAndWritesNothing) {
+  const BadInput& input = GetParam();
+  input.prepare(*mModule);
+  const std::string before = modelDump();
+  dml::dus::control::clearRecords();
+
+  EXPECT_THROW(
+      {
+        try {
+          input.call(access());
+        } catch (const FatalError& error) {
+          EXPECT_EQ(error.what(), input.report);
+          EXPECT_EQ(error.payload(), 0);
+          throw;
+        }
+      },
+      FatalError);
+
+  const auto fatals = recordsOf(RecordKind::Fatal);
+  ASSERT_EQ(fatals.size(), 1U);
+  EXPECT_EQ(fatals[0].message, input.report);
+  EXPECT_EQ(fatals[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(modelDump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(badInputs()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// Stored values that have no name on the connector's side but a fixed answer.
+TEST_F(BadInputTest, StoredDieConfigurationOutOfRangeReadsAsPunchWithoutAReport) {
+  Resource settings = engineSettings();
+  persist::putAttribute(settings, ATTR_KOLTRA_DIE_CONFIGURATION, persist::integerValue(5));
+  const std::string before = modelDump();
+
+  EXPECT_EQ(access().getKoltraDieConfiguration(), vm::KOLTRA_DIE_CONFIGURATION_PUNCH);
+
+  EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+  EXPECT_EQ(modelDump(), before);
+}
+
+// Attribute texts from outside: atoi's result is undefined when the number
+// does not fit an int, so such a text saturates instead of wrapping around.
+struct AttributeText {
+  const char* text;
+  int integer;
+};
+
+TEST(AttributeValueTextTest, IntegerOfATextIsAtoisWhereDefinedAndSaturatesBeyond) {
+  const std::vector<AttributeText> cases = {
+      {"-5", -5},
+      {"  +12abc", 12},
+      {"", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"4294967297", 2147483647},
+      {"99999999999999999999", 2147483647},
+      {"-99999999999999999999", -2147483647 - 1},
+  };
+  for (const auto& testCase : cases) {
+    const RemAttributeValue value(testCase.text);
+    EXPECT_EQ(value.getIntValue(), testCase.integer) << '"' << testCase.text << '"';
+    EXPECT_EQ(value.getText(), testCase.text);
+    EXPECT_EQ(value.getKind(), RemAttributeValue::kKindString);
+  }
+}
+
+}  // namespace
+}  // namespace vm::test
