@@ -2,6 +2,8 @@
 find_package(Boost 1.81.0 EXACT CONFIG REQUIRED COMPONENTS filesystem)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(CLI11 REQUIRED)
 if(VM_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -1,89 +1,88 @@
 // The controller simulator: loads the module library as the framework does,
-// drives its life cycle against the platform stand-ins with a built-in sample
-// model, and prints what crosses each boundary.
+// runs scenarios against it on the platform stand-ins (the built-in sample
+// when none is named), and prints what crosses each boundary.
 
-#include <cstddef>
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ModuleLoader.h"
-#include "activeobject_control/ActiveObjectControl.h"
-#include "connector_control/ConnectorControl.h"
-#include "dmldus_control/DusControl.h"
-#include "kesh2_control/FrameworkControl.h"
-#include "persist_control/ModelControl.h"
-#include "sysconfig_control/SystemConfigControl.h"
+#include "Operations.h"
+#include "Runner.h"
+#include "SampleScenario.h"
+#include "Scenario.h"
+#include "ScenarioError.h"
 
 namespace {
 
-constexpr const char* kModuleName = "VOSK_REMACCESS Module";
+constexpr int kFailed = 1;
+constexpr int kRefused = 2;
 
-constexpr const char* kSampleModel = R"({
-  "type": "RES_MODULAR_RESOURCE_MODEL",
-  "children": [
-    {"type": "RES_ENGINE_SETTINGS",
-     "attributes": {"ATTR_COLOR_CAST_CORRECTION_BLACK": 0, "ATTR_SET_SHIFTING_OFFSET": 0}}
-  ]
-})";
-
-void printNewConfirmations(std::size_t& seen) {
-  const auto confirmations = kesh2::control::confirmations();
-  for (; seen < confirmations.size(); ++seen) {
-    std::cout << "  framework  <- confirm " << confirmations[seen].step << " ("
-              << confirmations[seen].module << ")\n";
-  }
-}
-
-void runLifeCycle(kesh2::IModule& module) {
-  std::size_t seen = 0;
-  const auto run = [&](const std::string& step) {
-    std::cout << "framework  -> " << step << '\n';
-    kesh2::control::runStep(module, step);
-    printNewConfirmations(seen);
-    if (step == "register") {
-      std::cout << "  connector  <- IRemAccess "
-                << (zel::dvcprx::vosk_morvek::control::remAccess() ? "received" : "missing")
-                << '\n';
+void listOperations() {
+  for (const auto& operation : vm::host::operations()) {
+    std::cout << operation.name << '(';
+    for (std::size_t i = 0; i < operation.parameters.size(); ++i) {
+      std::cout << (i > 0 ? ", " : "") << operation.parameters[i];
     }
-  };
-  for (const auto& step : kesh2::control::startupSteps()) {
-    run(step);
-  }
-  for (const auto& step : kesh2::control::shutdownSteps()) {
-    run(step);
+    std::cout << ')' << (operation.hasResult ? " -> result" : "") << '\n';
   }
 }
 
-int runSample() {
-  dml::dus::control::setListener([](const dml::dus::control::Record& record) {
-    std::cout << "  diagnostics: " << dml::dus::control::describe(record) << '\n';
-  });
-  zel::ctlrsvc::persistlib::control::loadModelJson(kSampleModel);
-
-  const vm::host::ModuleLibrary library(vm::host::besideExecutable(VM_MODULE_FILE_NAME));
-  std::cout << "loaded " << library.fileName() << '\n';
-  kesh2::IModule* module = library.getModule(kModuleName);
-  if (module == nullptr) {
-    std::cerr << "GetKesh2Module(\"" << kModuleName << "\") found no module\n";
-    return 1;
+std::vector<vm::host::Scenario> loadAll(const std::vector<std::string>& files) {
+  std::vector<vm::host::Scenario> scenarios;
+  if (files.empty()) {
+    scenarios.push_back(vm::host::parseScenario(vm::host::kSampleScenario, "<built-in sample>"));
   }
-  std::cout << "GetKesh2Module(\"" << kModuleName << "\") -> " << module->getModuleName() << '\n';
-  runLifeCycle(*module);
-
-  // The connector's access points into the library: drop it before unloading.
-  zel::dvcprx::vosk_morvek::control::reset();
-  dml::dus::control::setListener(nullptr);
-  return 0;
+  for (const auto& file : files) {
+    scenarios.push_back(vm::host::loadScenarioFile(file));
+  }
+  return scenarios;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  CLI::App app{
+      "remaccess-host: runs scenarios against the remote-access module, loaded as the "
+      "controller's framework loads it. Without a scenario it runs the built-in sample."};
+  vm::host::RunOptions options;
+  options.libraryPath = vm::host::besideExecutable(VM_MODULE_FILE_NAME);
+  std::vector<int> traceLevels;
+  std::vector<std::string> files;
+  bool list = false;
+  app.add_option("--trace-level", traceLevels,
+                 "trace levels to show (repeatable or a list: 2,3; default 2)")
+      ->delimiter(',');
+  app.add_flag("--quiet", options.quiet, "print only failures and the summary");
+  app.add_option("--module", options.libraryPath, "the module library to load")
+      ->capture_default_str();
+  app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
+  app.add_option("SCENARIO", files, "scenario files (YAML)");
+  CLI11_PARSE(app, argc, argv);
+
+  if (list) {
+    listOperations();
+    return 0;
+  }
+  if (!traceLevels.empty()) {
+    options.traceLevels = std::set<int>(traceLevels.begin(), traceLevels.end());
+  }
   try {
-    return runSample();
+    const auto scenarios = loadAll(files);
+    vm::host::Timeline timeline(std::cout, options);
+    vm::host::Tally total;
+    for (const auto& scenario : scenarios) {
+      total += vm::host::runScenario(scenario, options, timeline);
+    }
+    timeline.summary(total);
+    return total.failed() ? kFailed : 0;
+  } catch (const vm::host::ScenarioError& error) {
+    std::cerr << "remaccess-host: refused: " << error.what() << '\n';
+    return kRefused;
   } catch (const std::exception& error) {
     std::cerr << "remaccess-host: " << error.what() << '\n';
-    return 1;
+    return kFailed;
   }
 }

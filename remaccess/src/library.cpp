@@ -93,6 +93,8 @@ const zel::lang::Converter<RemKoltraDieConfigurationEnum, KoltraDieConfiguration
 
 const std::shared_ptr<RemLin>& moduleSingleton() { return gModule; }
 
+const std::string gManualFirmwareMarkerPath = "D:\\manualfirmwareinstalled";
+
 }  // namespace zel::dvcprx::vosk_morvek
 
 #if defined(_WIN32)

@@ -2,6 +2,7 @@
 
 #include <boost/noncopyable.hpp>
 #include <memory>
+#include <string>
 
 #include "activeobject/ActiveObject.h"
 #include "interfaces/active_object.h"
@@ -13,6 +14,11 @@ namespace zel::dvcprx::vosk_morvek {
 
 class DynamicDeviceSettings;
 class RemDFDSettings;
+
+// The marker directory of the manual firmware-upgrade policy: present exactly
+// while upgrading is not allowed. Relative on POSIX builds, so it lands in the
+// working directory.
+extern const std::string gManualFirmwareMarkerPath;
 
 // The module: registered with the framework under "VOSK_REMACCESS Module",
 // handed to the engine connector as its IRemAccess at registration.
@@ -60,6 +66,9 @@ class RemLin : public kesh2::Module,
   // IRemAccess: firmware-upgrade policy.
   bool isUpgradingPolicyManual() override;
 
+  // Brings the marker directory in line with the controller's policy.
+  void upgradingAllowedChanged();
+
   // IRemAccess: engine setting attributes and calibration timestamps.
   bool getEngineLoggingEnabled() override;
   int getDFDErrorLocation() override;
@@ -97,6 +106,16 @@ class RemLin : public kesh2::Module,
   // active-object lock. Before registration and after disconnection there is
   // none, and the operation named by function is refused.
   iface::sysconfig::ISystemConfigAccess& lockedSystemConfigAccess(const char* function);
+
+  // Follows the controller's upgrading policy; keeps the module alive.
+  struct SystemConfigControllerConfigClient;
+
+  // Writes the policy kept by the marker into the controller configuration.
+  void applyStoredUpgradePolicy();
+  // Reads the controller's upgrading policy under the lock; function names the caller.
+  bool upgradingAllowed(const char* function);
+  // Passes the DFD configuration on to the DFD settings, when there are any.
+  void refreshDfdConfigFlag();
 
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
   // Replaced under the lock, read without it: reached only through

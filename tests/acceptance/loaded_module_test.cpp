@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ModuleLoader.h"
+#include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -23,15 +26,19 @@ class LoadedModuleTest : public StandInTest {
  protected:
   void SetUp() override {
     StandInTest::SetUp();
+    mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
     mLibrary = std::make_unique<host::ModuleLibrary>(host::besideExecutable(VM_MODULE_FILE_NAME));
   }
 
   void TearDown() override {
     connector::reset();  // the access points into the library
     mLibrary.reset();
+    mWorkingDirectory.reset();
     StandInTest::TearDown();
   }
 
+  ScratchDirectory mScratch;
+  std::optional<WorkingDirectory> mWorkingDirectory;
   std::unique_ptr<host::ModuleLibrary> mLibrary;
 };
 
@@ -62,6 +69,37 @@ TEST_F(LoadedModuleTest, FrameworkDrivesTheWholeLifeCycleAndTheConnectorGetsOneA
   EXPECT_EQ(confirmed, expected);
   EXPECT_EQ(zel::iface::sysconfig::control::counts().openAccesses, 0);
   EXPECT_TRUE(zel::ctlrsvc::persistlib::control::registeredClients().empty());
+}
+
+TEST_F(LoadedModuleTest, TheUpgradePolicyFollowsTheConfigurationAndSurvivesARestartInTheMarker) {
+  namespace sysconfig = zel::iface::sysconfig::control;
+  const auto marker = mScratch.path() / "D:\\manualfirmwareinstalled";
+  kesh2::IModule* module = mLibrary->getModule("VOSK_REMACCESS Module");
+  ASSERT_NE(module, nullptr);
+  kesh2::control::runStep(*module, "register");
+  const auto access = connector::remAccess();
+  ASSERT_NE(access, nullptr);
+  EXPECT_FALSE(access->isUpgradingPolicyManual());
+
+  sysconfig::setUpgradingAllowed(false);
+  EXPECT_EQ(sysconfig::fireControllerNotification(2), "");
+  EXPECT_TRUE(boost::filesystem::is_directory(marker));
+  EXPECT_TRUE(access->isUpgradingPolicyManual());
+  kesh2::control::runStep(*module, "disconnect");
+
+  // After a restart the marker brings the manual policy back.
+  sysconfig::setUpgradingAllowed(true);
+  kesh2::control::runStep(*module, "register");
+  EXPECT_FALSE(sysconfig::upgradingAllowed());
+  EXPECT_TRUE(access->isUpgradingPolicyManual());
+
+  sysconfig::setUpgradingAllowed(true);
+  EXPECT_EQ(sysconfig::fireControllerNotification(2), "");
+  EXPECT_FALSE(boost::filesystem::exists(marker));
+  kesh2::control::runStep(*module, "disconnect");
+  EXPECT_EQ(
+      messagesOf(dml::dus::control::RecordKind::Event),
+      (std::vector<std::string>{"Upgrading policy is manual", "Upgrading policy is automatic"}));
 }
 
 }  // namespace

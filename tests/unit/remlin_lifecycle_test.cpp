@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
@@ -35,15 +37,20 @@ class RemLinLifeCycleTest : public StandInTest {
  protected:
   void SetUp() override {
     StandInTest::SetUp();
+    mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
     mModule = std::make_shared<RemLin>();
   }
 
   void TearDown() override {
+    mModule->disconnectModule();  // lets the controller client release the module
     connector::reset();
     mModule.reset();
+    mWorkingDirectory.reset();
     StandInTest::TearDown();
   }
 
+  ScratchDirectory mScratch;
+  std::optional<WorkingDirectory> mWorkingDirectory;
   std::shared_ptr<RemLin> mModule;
 };
 
@@ -69,7 +76,10 @@ TEST_F(RemLinLifeCycleTest, RegistrationConnectsRegistersAndHandsOverTheAccessAf
 
   mModule->registerModule();
 
-  EXPECT_EQ(sysconfig::calls(), (std::vector<std::string>{"Connect", "openAccess(RemLin)"}));
+  EXPECT_EQ(sysconfig::calls(),
+            (std::vector<std::string>{"Connect", "openAccess(RemLin)", "addControllerConfigClient",
+                                      "getControllerConfiguration", "setUpgradingAllowed(true)",
+                                      "addEngineConfigClient"}));
   EXPECT_EQ(persist::registeredClients(), std::vector<std::string>{"RemLin"});
   EXPECT_EQ(connector::setRemAccessCount(), 1);
   EXPECT_EQ(connector::remAccess().get(),

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+
+// Directory helpers over Boost.Filesystem. None of them raises: every error
+// ends in a level-2 trace and the operation stops there. Narrow paths are in
+// the system code page.
+namespace zel::dvcprx::vosk_morvek {
+
+// Whether the path exists and is a directory (a link to one counts).
+bool existsDir(const std::string& path);
+
+// Creates that one directory; its parent must exist.
+void createDir(const std::string& path);
+
+// Removes the directory with everything in it. Links inside it are removed
+// as links; what they point to is left as it is. A path that is missing, or
+// that is not a directory, is left alone.
+void removeDir(const std::string& path);
+void removeDir(const boost::filesystem::path& path);
+
+// Removes every entry of the directory, keeping the directory itself.
+void emptyDir(const boost::filesystem::path& path);
+
+// Removes one entry: a file, a link, or a directory with its contents.
+void removeNode(const boost::filesystem::path& path);
+
+}  // namespace zel::dvcprx::vosk_morvek

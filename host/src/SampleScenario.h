@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vm::host {
+
+// The scenario run when none is named.
+extern const char* const kSampleScenario;
+
+}  // namespace vm::host

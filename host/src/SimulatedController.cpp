@@ -1,0 +1,277 @@
+#include "SimulatedController.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ModelPaths.h"
+#include "connector_control/ConnectorControl.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
+#include "sysconfig_control/SystemConfigControl.h"
+
+namespace vm::host {
+
+namespace fs = std::filesystem;
+namespace persist = zel::ctlrsvc::persistlib;
+namespace pcontrol = zel::ctlrsvc::persistlib::control;
+namespace sysconfig = zel::iface::sysconfig::control;
+namespace connector = zel::dvcprx::vosk_morvek::control;
+namespace dcontrol = dml::dus::control;
+namespace engineinfo = com_zel::si::EngineInformation;
+
+namespace {
+
+constexpr const char* kModuleName = "VOSK_REMACCESS Module";
+// The module keeps its upgrade policy in this directory; on POSIX the name is
+// one relative file name, so it lands in the working directory.
+constexpr const char* kMarkerName = "D:\\manualfirmwareinstalled";
+
+fs::path makeWorkingDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "remaccess-host-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a working directory from " + pattern);
+  }
+  return pattern;
+}
+
+void resetStandIns() {
+  connector::reset();
+  pcontrol::resetModel();
+  sysconfig::reset();
+  engineinfo::control::reset();
+  kesh2::control::clearConfirmations();
+  dcontrol::setRecording(true);
+  dcontrol::enableAllTraceLevels();
+  dcontrol::clearRecords();
+}
+
+// The host's own look at the model stays out of the call log, which shows
+// what the module does.
+class HostModelAccess {
+ public:
+  HostModelAccess() { pcontrol::setCallLogging(false); }
+  ~HostModelAccess() { pcontrol::setCallLogging(true); }
+  HostModelAccess(const HostModelAccess&) = delete;
+  HostModelAccess& operator=(const HostModelAccess&) = delete;
+};
+
+// Building a batch item touches no resource; the batch itself is the write.
+bool isWrite(const std::string& call) {
+  if (call.rfind("addMultiple", 0) == 0) {
+    return false;
+  }
+  for (const char* prefix : {"set", "add", "update", "remove"}) {
+    if (call.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class T>
+std::vector<T> since(const std::vector<T>& all, std::size_t& cursor) {
+  if (cursor > all.size()) {
+    cursor = 0;
+  }
+  std::vector<T> fresh(all.begin() + static_cast<std::ptrdiff_t>(cursor), all.end());
+  cursor = all.size();
+  return fresh;
+}
+
+}  // namespace
+
+SimulatedController::SimulatedController(const std::string& libraryPath)
+    : mPreviousDirectory(fs::current_path()), mWorkingDirectory(makeWorkingDirectory()) {
+  fs::current_path(mWorkingDirectory);
+  resetStandIns();
+  dcontrol::setListener([this](const Record& record) {
+    const std::lock_guard<std::mutex> lock(mRecordsMutex);
+    mRecords.push_back(record);
+  });
+  pcontrol::setCallLogging(true);
+  mLibrary = std::make_unique<ModuleLibrary>(libraryPath);
+  mModule = mLibrary->getModule(kModuleName);
+  if (mModule == nullptr) {
+    throw std::runtime_error("GetKesh2Module(\"" + std::string(kModuleName) +
+                             "\") found no module in " + libraryPath);
+  }
+}
+
+SimulatedController::~SimulatedController() {
+  // The access, the configuration clients and the subscriptions point into
+  // the library: let go of them in that order, the library last.
+  connector::reset();
+  sysconfig::reset();
+  mLibrary.reset();
+  engineinfo::control::reset();
+  pcontrol::resetModel();
+  dcontrol::setListener(nullptr);
+  std::error_code ignored;
+  fs::current_path(mPreviousDirectory, ignored);
+  fs::remove_all(mWorkingDirectory, ignored);
+}
+
+const std::string& SimulatedController::moduleName() const { return mModule->getModuleName(); }
+
+void SimulatedController::loadModelJson(const std::string& json) {
+  const HostModelAccess access;
+  pcontrol::loadModelJson(json);
+}
+
+void SimulatedController::loadModelFile(const std::string& fileName) {
+  const HostModelAccess access;
+  pcontrol::loadModelFile(fileName);
+}
+
+void SimulatedController::addResource(
+    const std::string& parent, RemResourceTypeID type,
+    const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) {
+  const HostModelAccess access;
+  auto parentResource = resolveResource(parent);
+  auto child = pcontrol::addChild(parentResource, type);
+  for (const auto& [id, value] : attributes) {
+    pcontrol::putAttribute(child, id, value);
+  }
+}
+
+void SimulatedController::putAttribute(const AttributeAddress& address, const StoredValue& value,
+                                       bool notify) {
+  persist::Resource resource;
+  {
+    const HostModelAccess access;
+    resource = resolveResource(address.resource);
+    if (!notify) {
+      pcontrol::putAttribute(resource, address.attribute, value);
+      return;
+    }
+  }
+  pcontrol::writeAttribute(resource, address.attribute, value);
+  settle();
+}
+
+void SimulatedController::removeAttribute(const AttributeAddress& address) {
+  const HostModelAccess access;
+  auto resource = resolveResource(address.resource);
+  pcontrol::removeAttribute(resource, address.attribute);
+}
+
+std::optional<StoredValue> SimulatedController::readAttribute(const AttributeAddress& address) {
+  const HostModelAccess access;
+  return pcontrol::readAttribute(resolveResource(address.resource), address.attribute);
+}
+
+void SimulatedController::setUpgradingAllowed(bool allowed) {
+  sysconfig::setUpgradingAllowed(allowed);
+}
+void SimulatedController::setDfdConfigurationValue(int value) {
+  sysconfig::setDfdConfigurationValue(value);
+}
+void SimulatedController::setShreddingAllowed(bool allowed) {
+  sysconfig::setShreddingAllowed(allowed);
+}
+bool SimulatedController::upgradingAllowed() { return sysconfig::upgradingAllowed(); }
+
+std::string SimulatedController::fireEngineNotification(int number, std::int32_t argument) {
+  const auto raised = sysconfig::fireEngineNotification(number, argument);
+  settle();
+  return raised;
+}
+
+std::string SimulatedController::fireControllerNotification(int number, std::int32_t argument) {
+  const auto raised = sysconfig::fireControllerNotification(number, argument);
+  settle();
+  return raised;
+}
+
+void SimulatedController::setEngineInformationItem(const EngineInformationItemSetup& item) {
+  engineinfo::control::addItem(item.name, item.value,
+                               static_cast<engineinfo::EIValueType>(item.valueType),
+                               static_cast<engineinfo::SetValueMethodEnum>(item.setValueMethod));
+}
+
+void SimulatedController::changeEngineInformationValue(const EngineInformationChange& change) {
+  if (change.valueType) {
+    engineinfo::control::setValueType(change.name,
+                                      static_cast<engineinfo::EIValueType>(*change.valueType));
+  }
+  engineinfo::control::changeValue(
+      change.name, change.value,
+      static_cast<engineinfo::SetValueMethodEnum>(change.setValueMethod));
+  settle();
+}
+
+void SimulatedController::createMarker() { fs::create_directory(kMarkerName); }
+void SimulatedController::removeMarker() { fs::remove_all(kMarkerName); }
+bool SimulatedController::markerPresent() { return fs::is_directory(kMarkerName); }
+
+void SimulatedController::runLifeCycleStep(const std::string& step) {
+  const auto run = [this](const std::vector<std::string>& steps) {
+    for (const auto& name : steps) {
+      kesh2::control::runStep(*mModule, name);
+      settle();
+    }
+  };
+  if (step == "startup") {
+    run(kesh2::control::startupSteps());
+  } else if (step == "shutdown") {
+    run(kesh2::control::shutdownSteps());
+  } else {
+    run({step});
+  }
+}
+
+std::vector<std::string> SimulatedController::takeConfirmations() {
+  std::vector<std::string> steps;
+  for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsChecked)) {
+    steps.push_back(confirmation.module == kModuleName
+                        ? confirmation.step
+                        : confirmation.module + ":" + confirmation.step);
+  }
+  return steps;
+}
+
+zel::dvcprx::vosk_morvek::IRemAccess& SimulatedController::remAccess() {
+  const auto access = connector::remAccess();
+  if (!access) {
+    throw std::runtime_error("the connector has not received IRemAccess (register first)");
+  }
+  return *access;
+}
+
+ISinkFactory& SimulatedController::sinks() { return mSinks; }
+
+std::vector<SinkCall> SimulatedController::takeSinkCalls() {
+  return since(mSinks.log().calls(), mSinkCallsChecked);
+}
+
+std::vector<Record> SimulatedController::takeRecords() {
+  return since(recordsSnapshot(), mRecordsChecked);
+}
+
+void SimulatedController::settle() {
+  pcontrol::waitForNotifications();
+  engineinfo::control::waitForDeliveries();
+}
+
+Crossings SimulatedController::takeCrossings() {
+  Crossings crossings;
+  for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsShown)) {
+    crossings.framework.push_back(confirmation.step);
+  }
+  crossings.engine = since(mSinks.log().calls(), mSinkCallsShown);
+  for (const auto& call : since(pcontrol::callLog(), mCallLogShown)) {
+    if (isWrite(call)) {
+      crossings.modelWrites.push_back(call);
+    }
+  }
+  crossings.diagnostics = since(recordsSnapshot(), mRecordsShown);
+  return crossings;
+}
+
+std::vector<Record> SimulatedController::recordsSnapshot() {
+  const std::lock_guard<std::mutex> lock(mRecordsMutex);
+  return mRecords;
+}
+
+}  // namespace vm::host

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HostSinks.h"
+#include "ModuleLoader.h"
+#include "World.h"
+
+namespace vm::host {
+
+// What crossed the boundaries during one step, for the timeline.
+struct Crossings {
+  std::vector<std::string> framework;  // confirmations
+  std::vector<SinkCall> engine;
+  std::vector<std::string> modelWrites;
+  std::vector<Record> diagnostics;
+};
+
+// The controller around the module for one scenario: fresh stand-ins, a fresh
+// working directory (where the marker lands), the module library loaded by
+// file name. The destructor drops the connector's access, then the
+// configuration's clients, then unloads the library and leaves the directory.
+class SimulatedController : public IWorld {
+ public:
+  explicit SimulatedController(const std::string& libraryPath);
+  ~SimulatedController() override;
+  SimulatedController(const SimulatedController&) = delete;
+  SimulatedController& operator=(const SimulatedController&) = delete;
+
+  const std::string& moduleName() const;
+
+  void loadModelJson(const std::string& json) override;
+  void loadModelFile(const std::string& fileName) override;
+  void addResource(
+      const std::string& parent, RemResourceTypeID type,
+      const std::vector<std::pair<RemAttributeIDEnum, StoredValue>>& attributes) override;
+  void putAttribute(const AttributeAddress& address, const StoredValue& value,
+                    bool notify) override;
+  void removeAttribute(const AttributeAddress& address) override;
+  std::optional<StoredValue> readAttribute(const AttributeAddress& address) override;
+
+  void setUpgradingAllowed(bool allowed) override;
+  void setDfdConfigurationValue(int value) override;
+  void setShreddingAllowed(bool allowed) override;
+  bool upgradingAllowed() override;
+  std::string fireEngineNotification(int number, std::int32_t argument) override;
+  std::string fireControllerNotification(int number, std::int32_t argument) override;
+
+  void setEngineInformationItem(const EngineInformationItemSetup& item) override;
+  void changeEngineInformationValue(const EngineInformationChange& change) override;
+
+  void createMarker() override;
+  void removeMarker() override;
+  bool markerPresent() override;
+
+  void runLifeCycleStep(const std::string& step) override;
+  std::vector<std::string> takeConfirmations() override;
+
+  zel::dvcprx::vosk_morvek::IRemAccess& remAccess() override;
+  ISinkFactory& sinks() override;
+
+  std::vector<SinkCall> takeSinkCalls() override;
+  std::vector<Record> takeRecords() override;
+  void settle() override;
+
+  // Everything new since the last call, whether or not a check took it.
+  Crossings takeCrossings();
+
+ private:
+  std::vector<Record> recordsSnapshot();
+
+  std::filesystem::path mPreviousDirectory;
+  std::filesystem::path mWorkingDirectory;
+  HostSinks mSinks;
+  std::mutex mRecordsMutex;
+  std::vector<Record> mRecords;
+  std::size_t mRecordsChecked = 0;
+  std::size_t mRecordsShown = 0;
+  std::size_t mSinkCallsChecked = 0;
+  std::size_t mSinkCallsShown = 0;
+  std::size_t mConfirmationsChecked = 0;
+  std::size_t mConfirmationsShown = 0;
+  std::size_t mCallLogShown = 0;
+  std::unique_ptr<ModuleLibrary> mLibrary;
+  kesh2::IModule* mModule = nullptr;
+};
+
+}  // namespace vm::host

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <string>
+
+#include "Codecs.h"
+#include "Operations.h"
+#include "ScenarioError.h"
+
+namespace vm::host {
+namespace {
+
+namespace tepi = zel::iface::tepi;
+namespace vosk = zel::dvcprx::vosk_morvek;
+using boost::posix_time::ptime;
+
+TEST(CodecsTest, WideTextsTakeEveryCodePointAsOneCharacter) {
+  EXPECT_EQ(Codec<std::wstring>::decode(YAML::Load("\"caf\\u00e9 \\u0130\"")),
+            (std::wstring{L'c', L'a', L'f', wchar_t{0xE9}, L' ', wchar_t{0x130}}));
+  EXPECT_EQ(Codec<std::wstring>::decode(YAML::Load("''")), std::wstring());
+  EXPECT_THROW(Codec<std::wstring>::decode(YAML::Load("[a]")), NodeError);
+}
+
+struct DateCase {
+  const char* text;
+  const char* canonical;
+};
+
+class DateCodecTest : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DateCodecTest, ReadsEachFormAndWritesTheBasicIsoForm) {
+  const auto time = Codec<ptime>::decode(YAML::Load(GetParam().text));
+  EXPECT_EQ(canonicalText(Codec<ptime>::encode(time)), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DateCodecTest,
+    ::testing::Values(DateCase{"20190131T101500", "20190131T101500"},
+                      DateCase{"20190131T101500.25", "20190131T101500.250000"},
+                      DateCase{"2019-01-31T10:15:00.25", "20190131T101500.250000"},
+                      DateCase{"not-a-date-time", "not-a-date-time"},
+                      DateCase{"+infinity", "+infinity"}, DateCase{"-infinity", "-infinity"}));
+
+TEST(CodecsTest, AnUnreadableDateIsRefusedAtItsLine) {
+  try {
+    Codec<ptime>::decode(YAML::Load("\n\n20191331T101500"));
+    FAIL() << "accepted";
+  } catch (const NodeError& error) {
+    EXPECT_EQ(error.line(), 3);
+  }
+}
+
+TEST(CodecsTest, EnumerationsAreTakenByNameOrNumberAndWrittenByName) {
+  EXPECT_EQ(Codec<tepi::Consumable>::decode(YAML::Load("CONSUMABLE_TONER_BLACK")),
+            tepi::CONSUMABLE_TONER_BLACK);
+  EXPECT_EQ(Codec<vosk::TonerLevel>::decode(YAML::Load("2")), vosk::TONER_LEVEL_NEAR_EMPTY);
+  EXPECT_EQ(canonicalText(Codec<vosk::TonerLevel>::encode(vosk::TONER_LEVEL_LOW)),
+            "TONER_LEVEL_LOW");
+  // Unsupported values pass on purpose and come back as numbers.
+  EXPECT_EQ(static_cast<int>(Codec<vosk::DeathMensSwitchState>::decode(YAML::Load("7"))), 7);
+  EXPECT_EQ(canonicalText(Codec<vosk::DeathMensSwitchState>::encode(
+                static_cast<vosk::DeathMensSwitchState>(7))),
+            "7");
+  EXPECT_THROW(Codec<vosk::KoltraDieConfiguration>::decode(YAML::Load("FOLD")), NodeError);
+}
+
+TEST(CodecsTest, TraysAreNestedMapsWhoseMissingFieldsKeepTheirDefaults) {
+  const auto tray = Codec<tepi::TrayInfo>::decode(
+      YAML::Load("{assignState: ASSIGN_STATE_INPUT_DISABLED, sliderMaxZ: 9, liftState: 4,"
+                 " media: {name: Plain, insertType: INSERT_TYPE_INSERT, tab: true}}"));
+  tepi::TrayInfo expected;
+  expected.setAssignState(tepi::ASSIGN_STATE_INPUT_DISABLED);
+  expected.setSliderMaxZ(9);
+  expected.setLiftState(tepi::TRAY_LIFT_UP);
+  tepi::MediaInfo media;
+  media.setName("Plain");
+  media.setInsertType(tepi::INSERT_TYPE_INSERT);
+  media.setTab(true);
+  expected.setMedia(media);
+  EXPECT_EQ(tray, expected);
+  EXPECT_EQ(Codec<tepi::TrayInfo>::decode(Codec<tepi::TrayInfo>::encode(tray)), tray);
+  EXPECT_THROW(Codec<tepi::TrayInfo>::decode(YAML::Load("{media: {weight: heavy}}")), NodeError);
+}
+
+TEST(OperationsTest, TheTableHoldsTheInterfaceInItsOrder) {
+  const auto& table = operations();
+  ASSERT_EQ(table.size(), 36u);
+  EXPECT_EQ(table.front().name, "setEngineInformationValue");
+  EXPECT_EQ(table[5].name, "setDynamicDeviceSettingsSink");
+  EXPECT_EQ(table[26].name, "setTray");
+  EXPECT_EQ(table.back().name, "getKoltraDieConfiguration");
+  EXPECT_EQ(findOperation("getTrays"), &table[25]);
+  EXPECT_EQ(findOperation("getTray"), nullptr);
+}
+
+TEST(OperationsTest, ExpectedResultsAreComparedInTheirCanonicalForm) {
+  const auto* level = findOperation("getReplacementLevel");
+  EXPECT_EQ(canonicalText(level->canonicalResult(YAML::Load("1"))), "TONER_LEVEL_LOW");
+  const auto* ids = findOperation("getEngineSettingsItemIds");
+  EXPECT_EQ(canonicalText(ids->canonicalResult(YAML::Load("[a, b]"))), "[a, b]");
+  EXPECT_THROW(findOperation("getMaxFillHeight")->canonicalResult(YAML::Load("high")), NodeError);
+}
+
+}  // namespace
+}  // namespace vm::host

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Scenario.h"
+#include "ScenarioError.h"
+
+namespace vm::host {
+namespace {
+
+struct RefusalCase {
+  const char* label;
+  const char* text;
+  const char* expected;  // the whole message, file and line first
+};
+
+class ScenarioRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ScenarioRefusalTest, NamesFileLineAndWhatWasExpected) {
+  try {
+    parseScenario(GetParam().text, "s.yaml");
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, ScenarioRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NotAMap", "- 1\n",
+                    "s.yaml:1: expected a scenario: a map with name, lifecycle, setup and steps"},
+        RefusalCase{"NoSteps", "name: x\n", "s.yaml:1: expected \"steps\" in a scenario"},
+        RefusalCase{"UnknownTopKey", "name: x\nstep: []\n",
+                    "s.yaml:2: expected a key of a scenario (name, description, lifecycle, setup, "
+                    "steps), found \"step\""},
+        RefusalCase{"BadLifeCycleMode", "lifecycle: sometimes\nsteps: []\n",
+                    "s.yaml:1: expected auto or manual"},
+        RefusalCase{"UnknownOperation", "steps:\n  - call: getColour\n",
+                    "s.yaml:2: expected an IRemAccess operation name, found \"getColour\""},
+        RefusalCase{"TooFewArguments", "steps:\n  - call: setTray\n    args: [1]\n",
+                    "s.yaml:3: expected 2 argument(s) for setTray, found 1"},
+        RefusalCase{"MissingArguments", "steps:\n  - call: setMaxFillHeight\n",
+                    "s.yaml:2: expected 1 argument(s) for setMaxFillHeight, found 0"},
+        RefusalCase{"WrongArgumentType",
+                    "steps:\n  - call: setHighVolumeModeEnabled\n    args: maybe\n",
+                    "s.yaml:3: expected a Boolean (true or false), found \"maybe\""},
+        RefusalCase{"ResultOfVoidOperation",
+                    "steps:\n  - call: setMaxFillHeight\n    args: 1\n    result: 1\n",
+                    "s.yaml:4: expected no result: setMaxFillHeight returns nothing"},
+        RefusalCase{"ResultAndError",
+                    "steps:\n  - call: getMaxFillHeight\n    result: 1\n    error: x\n",
+                    "s.yaml:4: expected either result or error, not both"},
+        RefusalCase{
+            "UnknownTrayField", "steps:\n  - call: setTray\n    args: [1, {colour: red}]\n",
+            "s.yaml:3: expected a TrayInfo field (isPresent, assignState, media, sliderMinX, "
+            "sliderMaxX, sliderMinZ, sliderMaxZ, direction, liftState, drawerState, "
+            "separationEnabled, inUse), found \"colour\""},
+        RefusalCase{
+            "UnknownAttribute",
+            "steps:\n  - put-attribute: {resource: RES_ENGINE_SETTINGS, attribute: ATTR_NOPE, "
+            "value: 1}\n",
+            "s.yaml:2: expected an attribute name (ATTR_...) or number, found \"ATTR_NOPE\""},
+        RefusalCase{
+            "ExtraKeyOnExpectation", "steps:\n  - expect-marker: present\n    error: x\n",
+            "s.yaml:3: expected a key of a expect-marker step (expect-marker), found \"error\""},
+        RefusalCase{
+            "BadSinkCall", "steps:\n  - expect-sink-calls: [{engine: [1, 2]}]\n",
+            "s.yaml:2: expected a sink call ({dynamic: [setting, value]}, {gradation: value} "
+            "or {dfd: [setting, value]})"},
+        RefusalCase{"NotificationOutOfRange", "steps:\n  - notify-controller-config: 4\n",
+                    "s.yaml:2: expected a notification number from 1 to 3"},
+        RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
+                    "s.yaml:2: expected a readable model fixture (beside the scenario or in "
+                    "tests/fixtures), found \"no-such-model.json\""},
+        RefusalCase{"BrokenYaml", "steps:\n  - call: [x\n",
+                    "s.yaml:3: expected valid YAML: end of sequence flow not found"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& param) {
+      return std::string(param.param.label);
+    });
+
+TEST(ScenarioParserTest, BindsEveryStepWithItsLineBeforeAnythingRuns) {
+  const auto scenario = parseScenario(R"(# a comment
+name: sample
+lifecycle: manual
+setup:
+  - marker: create
+steps:
+  - lifecycle: startup
+  - call: setShiftingOffset
+    args: -3
+  - expect-sink-calls: [{dynamic: [29, -3]}, {gradation: 1}, {dfd: [44, 250]}]
+)",
+                                      "s.yaml");
+  EXPECT_EQ(scenario.name, "sample");
+  EXPECT_FALSE(scenario.autoLifeCycle);
+  ASSERT_EQ(scenario.setup.size(), 1u);
+  EXPECT_EQ(scenario.setup[0].line, 5);
+  ASSERT_EQ(scenario.steps.size(), 3u);
+  EXPECT_EQ(scenario.steps[0].kind, "lifecycle");
+  EXPECT_EQ(scenario.steps[1].line, 8);
+  EXPECT_EQ(scenario.steps[1].summary, "call setShiftingOffset -3");
+  EXPECT_EQ(scenario.steps[2].summary,
+            "expect-sink-calls [setDynamicDeviceSetting(29, -3), "
+            "setGradationAdjustmentDuringPrinting(1), setDFDSetting(44, 250)]");
+}
+
+TEST(ScenarioParserTest, AnUnreadableFileIsRefusedWithItsName) {
+  try {
+    loadScenarioFile("/nonexistent/dir/s.yaml");
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "/nonexistent/dir/s.yaml: expected a readable scenario file");
+  }
+}
+
+TEST(ScenarioParserTest, EveryScenarioShippedWithTheHostParses) {
+  for (const char* name : {"sample", "lifecycle", "policy", "engine-information", "dfd-settings",
+                           "dynamic-device-settings", "engine-settings", "trays", "consumables"}) {
+    EXPECT_NO_THROW(
+        loadScenarioFile(std::string(VM_HOST_TEST_DIR) + "/../../host/scenarios/" + name + ".yaml"))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace vm::host
