@@ -4,7 +4,6 @@
 
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
-#include "connector_control/RecordingSinks.h"
 #include "persist_control/ModelControl.h"
 #include "tepi/TrayInfo.h"
 
@@ -73,6 +72,7 @@ std::vector<ConnectorCall> persistenceCalls() {
 
 void ReliabilityTest::SetUp() {
   StandInTest::SetUp();
+  mWorkingDirectory.emplace(mScratch.path());
   loadModel();
   mModule = std::make_shared<zel::dvcprx::vosk_morvek::RemLin>();
   mModule->registerModule();
@@ -81,7 +81,10 @@ void ReliabilityTest::SetUp() {
 void ReliabilityTest::TearDown() {
   zel::dvcprx::vosk_morvek::control::reset();
   mModule->setDFDSettingsSink(nullptr);
+  // Closing the access lets the controller client release the module.
+  mModule->disconnectModule();
   mModule.reset();
+  mWorkingDirectory.reset();
   StandInTest::TearDown();
 }
 
@@ -91,12 +94,8 @@ std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 
 void ReliabilityTest::expectLockFree() {
   ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
-  std::thread other([this] {
-    mModule->setDFDSettingsSink(
-        std::make_shared<zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink>());
-  });
+  std::thread other([this] { mModule->isUpgradingPolicyManual(); });
   other.join();
-  mModule->setDFDSettingsSink(nullptr);
 }
 
 }  // namespace vm::test

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "remlin.h"
 
@@ -24,7 +26,8 @@ inline void PrintTo(const ConnectorCall& call, std::ostream* out) { *out << call
 // client, each once.
 std::vector<ConnectorCall> persistenceCalls();
 
-// A registered module on the reliability model, as the connector sees it.
+// A registered module on the reliability model, as the connector sees it,
+// in a working directory of its own where the marker directory lands.
 class ReliabilityTest : public StandInTest {
  protected:
   void SetUp() override;
@@ -39,6 +42,8 @@ class ReliabilityTest : public StandInTest {
   // lock-taking operation on another thread completes.
   void expectLockFree();
 
+  ScratchDirectory mScratch;
+  std::optional<WorkingDirectory> mWorkingDirectory;
   std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
 };
 
