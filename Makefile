@@ -40,7 +40,7 @@ test-tsan: deps
 # tree, never into the repository's corpus; a crash leaves its input in
 # build-fuzz/artifacts and fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = persist_path date_text attribute_value_text
+FUZZ_TARGETS = persist_path date_text attribute_value_text scenario
 fuzz:
 	@scripts/install-deps.sh clang libclang-rt-14-dev
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
