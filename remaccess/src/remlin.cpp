@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/function.hpp>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "connector/IVoskMorvekConnector.h"
 #include "converters.h"
+#include "dynamicdevicesettings.h"
 #include "fileutils.h"
 #include "interfaces/persistattributevalue.h"
 #include "interfaces/reporting.h"
@@ -33,11 +35,6 @@ using iface::ao::IObjectFactory;
 
 std::shared_ptr<IActiveObject> createActiveObject() {
   return IObjectFactory::GetObjectFactory()->createActiveObject(kActiveObjectName);
-}
-
-// An operation whose unit is not part of this build: it must not pretend to work.
-[[noreturn]] void notAvailable(const char* function) {
-  VM_FATAL(VM_SITE(function), "%s is not available in this build", function);
 }
 
 }  // namespace
@@ -243,16 +240,63 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 
 // ---------------------------------------------------------------- dynamic device settings
 
-void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink>) {
-  notAvailable(REMLIN_FUNCTION(setDynamicDeviceSettingsSink));
+// Once this returns, no notification reaches the previous sink: the previous
+// object is unsubscribed here (which waits for a delivery running in it) and
+// then released. A call made at the same time on another connector thread may
+// still hold the object, and use its sink, until that call returns.
+void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
+  if (!sink) {
+    releaseDynamicDeviceSettings(
+        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    return;
+  }
+  IActiveObject::scoped_lock lock(mActiveObject);
+  const bool shreddingAllowed =
+      lockedSystemConfigAccess(REMLIN_FUNCTION(setDynamicDeviceSettingsSink))
+          .getShreddingConfiguration()
+          ->isShreddingAllowed();
+  auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
+  releaseDynamicDeviceSettings(
+      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement)));
+  lock.unlock();
+}
+
+void RemLin::releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous) {
+  if (!previous) {
+    return;
+  }
+  previous->unsubscribeAll();
+  previous.reset();
 }
 
 void RemLin::sendAllDynamicDeviceSettings() {
-  notAvailable(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  const std::shared_ptr<DynamicDeviceSettings> settings =
+      requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+  settings->sendAll();
+  settings->setShiftingOffset(readShiftingOffsetForFullSend());
 }
 
 void RemLin::disableEngineScannerSettings() {
-  notAvailable(REMLIN_FUNCTION(disableEngineScannerSettings));
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(disableEngineScannerSettings))
+      ->disableScannerSettings();
+}
+
+std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
+    const char* function) const {
+  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  if (!settings) {
+    VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
+  }
+  return settings;
+}
+
+// The same read as getShiftingOffset, so the engine gets the offset the
+// connector would read.
+int RemLin::readShiftingOffsetForFullSend() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{165}, false)
+      .getAttribute(ATTR_SET_SHIFTING_OFFSET, false)
+      .getIntValue();
 }
 
 // ---------------------------------------------------------------- DFD finisher settings
@@ -332,61 +376,154 @@ void RemLin::refreshDfdConfigFlag() {
 
 // ---------------------------------------------------------------- engine setting attributes
 
-bool RemLin::getEngineLoggingEnabled() { notAvailable(REMLIN_FUNCTION(getEngineLoggingEnabled)); }
+namespace {
 
-int RemLin::getDFDErrorLocation() { notAvailable(REMLIN_FUNCTION(getDFDErrorLocation)); }
+constexpr const char* kOemErrorLocationPath =
+    "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE";
+// The kind the persistence service gives an attribute added for a date text.
+constexpr int kDateAttributeKind = 8;
 
-bool RemLin::getEnvelopeKitInstalled() { notAvailable(REMLIN_FUNCTION(getEnvelopeKitInstalled)); }
+// Root, then the engine settings (165); also used by the consumables below.
+Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+
+Resource fillLevel() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{113}, false)
+      .getResource(RemResourceTypeID{112}, false);
+}
+
+int integerOf(Resource resource, RemAttributeIDEnum id) {
+  return resource.getAttribute(id, false).getIntValue();
+}
+
+// Every step takes the engine settings resource afresh: no handle is kept
+// between the persistence calls.
+void writeDate(const char* function, RemAttributeIDEnum id, boost::posix_time::ptime time) {
+  const std::wstring text = boost::posix_time::to_iso_wstring(time);
+  if (!engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Adding attribute");
+    const RemAttributeValue initial("");
+    engineSettings().addAttribute(id, initial, kDateAttributeKind, false, false);
+  }
+  VM_TRACE2(VM_SITE(function), "Setting attribute");
+  engineSettings().setStdWStringAttribute(id, text, false);
+}
+
+boost::posix_time::ptime readDate(const char* function, RemAttributeIDEnum id) {
+  std::string text;
+  if (engineSettings().hasAttribute(id)) {
+    VM_TRACE2(VM_SITE(function), "Found attribute");
+    text = engineSettings().getStdStringAttribute(id, false);
+  }
+  if (!text.empty()) {
+    VM_TRACE2(VM_SITE(function), "Converting date");
+    return boost::posix_time::from_iso_string(text);
+  }
+  VM_TRACE2(VM_SITE(function), "Empty date");
+  return boost::posix_time::ptime(boost::posix_time::not_a_date_time);
+}
+
+}  // namespace
+
+bool RemLin::getEngineLoggingEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_ENGINE_LOGGING_ENABLED, false);
+}
+
+int RemLin::getDFDErrorLocation() {
+  bool found = false;
+  Resource location = Resource::getResourceByPath(kOemErrorLocationPath, found);
+  if (!found) {
+    return -1;
+  }
+  const int configured = integerOf(location, ATTR_ID);
+  VM_TRACE2(VM_SITE(REMLIN_FUNCTION(getDFDErrorLocation)), "Configured OEM error location: %d",
+            configured);
+  return configured;
+}
+
+bool RemLin::getEnvelopeKitInstalled() {
+  return engineSettings().getBoolAttribute(ATTR_QUARLINE_ENVELOPEKIT_INSTALLED, false);
+}
 
 std::string RemLin::getAutoFirmwareUpgradeBundleName() {
-  notAvailable(REMLIN_FUNCTION(getAutoFirmwareUpgradeBundleName));
+  return engineSettings().getStdStringAttribute(ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME, false);
 }
 
 std::list<std::string> RemLin::getEngineSettingsItemIds() {
-  notAvailable(REMLIN_FUNCTION(getEngineSettingsItemIds));
+  std::list<std::string> ids;
+  Resource items = Resource::getRoot()
+                       .getResource(RemResourceTypeID{165}, true)
+                       .getResource(RemResourceTypeID{193}, true);
+  for (auto item = items.begin(); item != items.end(); ++item) {
+    ids.push_back(item->getStdStringAttribute(ATTR_ID_STRING, false));
+  }
+  return ids;
 }
 
-void RemLin::setMaxFillHeight(int) { notAvailable(REMLIN_FUNCTION(setMaxFillHeight)); }
+void RemLin::setMaxFillHeight(int height) {
+  const RemAttributeValue value(height);
+  fillLevel().setAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, value, false);
+}
 
-int RemLin::getMaxFillHeight() { notAvailable(REMLIN_FUNCTION(getMaxFillHeight)); }
+int RemLin::getMaxFillHeight() { return integerOf(fillLevel(), ATTR_MAX_FILL_HEIGHT_VALUE); }
 
-void RemLin::setMinFillLevelPercentage(int) {
-  notAvailable(REMLIN_FUNCTION(setMinFillLevelPercentage));
+void RemLin::setMinFillLevelPercentage(int percentage) {
+  const RemAttributeValue value(percentage);
+  fillLevel().setAttribute(ATTR_MIN_FILL_LEVEL_PERCENTAGE, value, false);
 }
 
 int RemLin::getMinFillLevelPercentage() {
-  notAvailable(REMLIN_FUNCTION(getMinFillLevelPercentage));
+  return integerOf(fillLevel(), ATTR_MIN_FILL_LEVEL_PERCENTAGE);
 }
 
-int RemLin::getShiftingOffset() { notAvailable(REMLIN_FUNCTION(getShiftingOffset)); }
+int RemLin::getShiftingOffset() { return integerOf(engineSettings(), ATTR_SET_SHIFTING_OFFSET); }
 
-void RemLin::setShiftingOffset(int) { notAvailable(REMLIN_FUNCTION(setShiftingOffset)); }
+// The engine gets the offset before the model holds it, so the model never
+// holds an offset the engine was not sent.
+void RemLin::setShiftingOffset(int offset) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setShiftingOffset))->setShiftingOffset(offset);
+  const RemAttributeValue value(offset);
+  engineSettings().setAttribute(ATTR_SET_SHIFTING_OFFSET, value, false);
+}
 
-void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastShadingCorrection));
+void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastShadingCorrection),
+            ATTR_DATE_TIME_LAST_SHADING_CORRECTION, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastShadingCorrection() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastShadingCorrection));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastShadingCorrection),
+                  ATTR_DATE_TIME_LAST_SHADING_CORRECTION);
 }
 
-void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime) {
-  notAvailable(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment));
+void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) {
+  writeDate(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment),
+            ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastAutoGradationAdjustment() {
-  notAvailable(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment));
+  return readDate(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment),
+                  ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT);
 }
 
-bool RemLin::getHighVolumeModeEnabled() { notAvailable(REMLIN_FUNCTION(getHighVolumeModeEnabled)); }
-
-void RemLin::setHighVolumeModeEnabled(bool) {
-  notAvailable(REMLIN_FUNCTION(setHighVolumeModeEnabled));
+bool RemLin::getHighVolumeModeEnabled() {
+  return engineSettings().getBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, false);
 }
 
-bool RemLin::getLongSheetsSupported() { notAvailable(REMLIN_FUNCTION(getLongSheetsSupported)); }
+void RemLin::setHighVolumeModeEnabled(bool enabled) {
+  requireDynamicDeviceSettings(REMLIN_FUNCTION(setHighVolumeModeEnabled))
+      ->setHighVolumeMode(enabled);
+  engineSettings().setBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, enabled, false);
+}
 
-void RemLin::setLongSheetsSupported(bool) { notAvailable(REMLIN_FUNCTION(setLongSheetsSupported)); }
+bool RemLin::getLongSheetsSupported() {
+  return engineSettings().getBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, false);
+}
+
+void RemLin::setLongSheetsSupported(bool supported) {
+  engineSettings().setBoolAttribute(ATTR_LONG_SHEETS_SUPPORTED, supported, false);
+}
 
 // ---------------------------------------------------------------- trays and media
 
@@ -436,9 +573,6 @@ void RemLin::setTray(int trayNumber, TrayInfo tray) {
 // ---------------------------------------------------------------- consumables and finisher states
 
 namespace {
-
-// Root, then the engine settings (165).
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
 
 // The engine settings' toner levels (297).
 Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }

@@ -117,6 +117,17 @@ class RemLin : public kesh2::Module,
   // Passes the DFD configuration on to the DFD settings, when there are any.
   void refreshDfdConfigFlag();
 
+  // The current dynamic-device-settings object, kept alive for the caller's
+  // use; without one, the operation named by function is refused.
+  std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
+  // Stops the notifications of a replaced or removed object, then lets go of it.
+  static void releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous);
+  // The shifting offset as the engine settings hold it, for the full send.
+  static int readShiftingOffsetForFullSend();
+
+  // Replaced under the active-object lock but read without it on other
+  // threads, so every access outside construction and destruction is atomic
+  // (std::atomic_load, std::atomic_exchange).
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
   // Replaced under the lock, read without it: reached only through
   // std::atomic_load and std::atomic_store.
