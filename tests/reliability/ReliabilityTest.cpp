@@ -1,5 +1,6 @@
 #include "ReliabilityTest.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <thread>
 
 #include "activeobject_control/ActiveObjectControl.h"
@@ -36,6 +37,9 @@ TrayInfo loadedTray() {
   return tray;
 }
 
+const boost::posix_time::ptime kCalibration(boost::gregorian::date(2019, 1, 31),
+                                            boost::posix_time::time_duration(10, 15, 0));
+
 }  // namespace
 
 std::vector<ConnectorCall> persistenceCalls() {
@@ -67,6 +71,32 @@ std::vector<ConnectorCall> persistenceCalls() {
          a.setDeathMensSwitchState(zel::dvcprx::vosk_morvek::DEATH_MENS_SWITCH_INACTIVE);
        }},
       {"getKoltraDieConfiguration", [](IRemAccess& a) { a.getKoltraDieConfiguration(); }},
+      {"getEngineLoggingEnabled", [](IRemAccess& a) { a.getEngineLoggingEnabled(); }},
+      {"getDFDErrorLocation", [](IRemAccess& a) { a.getDFDErrorLocation(); }},
+      {"getEnvelopeKitInstalled", [](IRemAccess& a) { a.getEnvelopeKitInstalled(); }},
+      {"getAutoFirmwareUpgradeBundleName",
+       [](IRemAccess& a) { a.getAutoFirmwareUpgradeBundleName(); }},
+      {"getEngineSettingsItemIds", [](IRemAccess& a) { a.getEngineSettingsItemIds(); }},
+      {"setMaxFillHeight", [](IRemAccess& a) { a.setMaxFillHeight(512); }},
+      {"getMaxFillHeight", [](IRemAccess& a) { a.getMaxFillHeight(); }},
+      {"setMinFillLevelPercentage", [](IRemAccess& a) { a.setMinFillLevelPercentage(15); }},
+      {"getMinFillLevelPercentage", [](IRemAccess& a) { a.getMinFillLevelPercentage(); }},
+      {"getShiftingOffset", [](IRemAccess& a) { a.getShiftingOffset(); }},
+      {"setDateTimeLastShadingCorrection",
+       [](IRemAccess& a) { a.setDateTimeLastShadingCorrection(kCalibration); }},
+      {"getDateTimeLastShadingCorrection",
+       [](IRemAccess& a) { a.getDateTimeLastShadingCorrection(); }},
+      // The model holds no gradation date: the first write adds the attribute, then sets it.
+      {"setDateTimeLastAutoGradationAdjustment",
+       [](IRemAccess& a) { a.setDateTimeLastAutoGradationAdjustment(kCalibration); },
+       [](IRemAccess& a) {
+         return boost::posix_time::to_iso_string(a.getDateTimeLastAutoGradationAdjustment());
+       }},
+      {"getDateTimeLastAutoGradationAdjustment",
+       [](IRemAccess& a) { a.getDateTimeLastAutoGradationAdjustment(); }},
+      {"getHighVolumeModeEnabled", [](IRemAccess& a) { a.getHighVolumeModeEnabled(); }},
+      {"getLongSheetsSupported", [](IRemAccess& a) { a.getLongSheetsSupported(); }},
+      {"setLongSheetsSupported", [](IRemAccess& a) { a.setLongSheetsSupported(false); }},
   };
 }
 

@@ -18,6 +18,9 @@ namespace vm::test {
 struct ConnectorCall {
   std::string name;
   std::function<void(zel::dvcprx::vosk_morvek::IRemAccess&)> call;
+  // For a write made of two steps, what a reader sees; a fault between the
+  // steps may leave the model changed but must not change what reads back.
+  std::function<std::string(zel::dvcprx::vosk_morvek::IRemAccess&)> observe = nullptr;
 };
 
 inline void PrintTo(const ConnectorCall& call, std::ostream* out) { *out << call.name; }

@@ -130,6 +130,14 @@ std::vector<BadInput> badInputs() {
        "Unsupported deathMensSwitch: 3"},
       {"StoredDeathMensSwitchOutOfRange", storeInteger(deathMensSwitch, ATTR_DEATH_MENS_SWITCH, -2),
        [](IRemAccess& a) { a.getDeathMensSwitchState(); }, "Cannot convert -2"},
+      {"FullSendWithoutDynamicSettings", asIs,
+       [](IRemAccess& a) { a.sendAllDynamicDeviceSettings(); }, "mDynamicDeviceSettings not set"},
+      {"ScannerSwitchWithoutDynamicSettings", asIs,
+       [](IRemAccess& a) { a.disableEngineScannerSettings(); }, "mDynamicDeviceSettings not set"},
+      {"ShiftingOffsetWithoutDynamicSettings", asIs, [](IRemAccess& a) { a.setShiftingOffset(-3); },
+       "mDynamicDeviceSettings not set"},
+      {"HighVolumeModeWithoutDynamicSettings", asIs,
+       [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); }, "mDynamicDeviceSettings not set"},
       {"DfdSinkAfterDisconnection", [](RemLin& module) { module.disconnectModule(); },
        [](IRemAccess& a) {
          a.setDFDSettingsSink(std::make_shared<vm::control::RecordingDFDSettingsSink>());
@@ -178,6 +186,25 @@ TEST_F(BadInputTest, StoredDieConfigurationOutOfRangeReadsAsPunchWithoutAReport)
 
   EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
   EXPECT_EQ(modelDump(), before);
+}
+
+// A stored date text that does not read: the getter raises the date
+// library's error to the connector, reports nothing and writes nothing.
+TEST_F(BadInputTest, UnreadableDateTextsRaiseTheParseErrorAndWriteNothing) {
+  for (const char* text : {"20191331T101500", "20190131", "2019-01-31T10:15:00", "garbage", "T",
+                           "2019013xT101500", "not-a-date"}) {
+    SCOPED_TRACE(text);
+    Resource settings = engineSettings();
+    persist::putAttribute(settings, ATTR_DATE_TIME_LAST_SHADING_CORRECTION,
+                          persist::textValue(text));
+    const std::string before = modelDump();
+    dml::dus::control::clearRecords();
+
+    EXPECT_THROW(access().getDateTimeLastShadingCorrection(), std::exception);
+
+    EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+    EXPECT_EQ(modelDump(), before);
+  }
 }
 
 // Attribute texts from outside: atoi's result is undefined when the number

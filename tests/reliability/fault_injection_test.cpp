@@ -24,9 +24,12 @@ namespace sysconfig = zel::iface::sysconfig::control;
 namespace eictl = com_zel::si::EngineInformation::control;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 using connector::dfdSetting;
+using connector::dynamicSetting;
 using connector::RecordingDFDSettingsSink;
+using connector::RecordingDynamicDeviceSettingsSink;
 using connector::SinkCall;
 using zel::ctlrsvc::persistlib::PersistError;
+using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::RemLin;
 
 // Each operation runs once cleanly to learn how many persistence calls it
@@ -36,11 +39,14 @@ class PersistenceFaultTest : public ReliabilityTest,
 
 TEST_P(PersistenceFaultTest, EachFailingCallReachesTheCallerAndLeavesTheModelWholeAndTheLockFree) {
   const ConnectorCall& operation = GetParam();
-  const std::string before = modelDump();
+  const auto state = [&operation, this] {
+    return operation.observe ? operation.observe(access()) : modelDump();
+  };
+  const std::string before = state();
   const std::uint64_t start = persist::callCount();
   operation.call(access());
   const std::uint64_t calls = persist::callCount() - start;
-  const std::string after = modelDump();
+  const std::string after = state();
   ASSERT_GT(calls, 0U);
 
   for (std::uint64_t k = 1; k <= calls; ++k) {
@@ -50,7 +56,7 @@ TEST_P(PersistenceFaultTest, EachFailingCallReachesTheCallerAndLeavesTheModelWho
     EXPECT_THROW(operation.call(access()), PersistError);
     persist::failAtCall(0);
 
-    const std::string now = modelDump();
+    const std::string now = state();
     EXPECT_TRUE(now == before || now == after) << "a partial write:\n" << now;
     expectLockFree();
   }
@@ -120,6 +126,50 @@ TEST_F(SinkSetterFaultTest, FailingFirstInstallationLeavesNoObject) {
     EXPECT_EQ(rejected->log().size(), 0U);
     EXPECT_EQ(eictl::connectedCount(), 0U);
     expectLockFree();
+  }
+}
+
+// The dynamic-settings sink setter subscribes the new object and unsubscribes
+// the old one. A fault at any of those calls must leave exactly one whole
+// object: an operator change reaches one sink once, and removing the object
+// leaves no subscription behind.
+class DynamicSinkFaultTest : public ReliabilityTest {
+ protected:
+  static void operatorChangesBlack(int value) {
+    Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+    persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                            persist::integerValue(value));
+    persist::waitForNotifications();
+  }
+};
+
+TEST_F(DynamicSinkFaultTest, FailingReplacementLeavesOneWholeObjectAndNoStraySubscription) {
+  mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  const std::uint64_t start = persist::callCount();
+  mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  const std::uint64_t calls = persist::callCount() - start;
+  mModule->setDynamicDeviceSettingsSink(nullptr);
+  ASSERT_GT(calls, 0U);
+
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " + std::to_string(calls));
+    auto installed = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    mModule->setDynamicDeviceSettingsSink(installed);
+    auto candidate = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    persist::failAtCall(k);
+    EXPECT_THROW(mModule->setDynamicDeviceSettingsSink(candidate), PersistError);
+    persist::failAtCall(0);
+
+    const int value = 40 + static_cast<int>(k);
+    operatorChangesBlack(value);
+    auto reached = installed->log().take();
+    const auto alsoReached = candidate->log().take();
+    reached.insert(reached.end(), alsoReached.begin(), alsoReached.end());
+    EXPECT_EQ(reached, std::vector<SinkCall>{dynamicSetting(0, value)});
+    expectLockFree();
+
+    mModule->setDynamicDeviceSettingsSink(nullptr);
+    EXPECT_EQ(persist::subscriptionCount(), 0U);
   }
 }
 
