@@ -42,7 +42,7 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
 // the DFD sink from within setDFDSetting); the module never does that.
 RemDFDSettings::~RemDFDSettings() {
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)), "%s", "");
-  detachFromTableItems();
+  stopObserving();
   mEngineInformation->disconnect();
   mEngineInformation.reset();
   mSink.reset();
@@ -123,6 +123,12 @@ void RemDFDSettings::attachToTableItems() {
       item->detach(this);
     }
     throw;
+  }
+}
+
+void RemDFDSettings::stopObserving() {
+  if (mObserving.exchange(false)) {
+    detachFromTableItems();
   }
 }
 

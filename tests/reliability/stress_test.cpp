@@ -112,7 +112,9 @@ class SinkWindows {
  private:
   std::atomic<long> mGeneration{0};
   std::atomic<long> mCalls{0};
-  std::array<std::atomic<long>, kConnectorThreads + 1> mSendStart{};
+  // The connector threads, the sink thread and the policy thread, whose
+  // configuration refresh holds the DFD object like a full send does.
+  std::array<std::atomic<long>, kConnectorThreads + 2> mSendStart{};
   mutable std::mutex mMutex;
   std::vector<std::string> mViolations;
 
@@ -349,7 +351,9 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
       const std::string error = sysconfig::fireControllerNotification(2);
       activities.set(self, "engine configuration changed");
       sysconfig::setDfdConfigurationValue(static_cast<int>(random() % 2));
+      windows.sendStarted(kConnectorThreads + 1);
       const std::string refreshError = sysconfig::fireEngineNotification(11);
+      windows.sendEnded(kConnectorThreads + 1);
       if (!error.empty() || !refreshError.empty()) {
         throw std::runtime_error(error + refreshError);
       }
