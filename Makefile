@@ -8,7 +8,11 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test demo test-asan test-tsan fuzz clean format
+# The benchmarks: a release build of their own, then the run ending in one table.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+              --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
+
+.PHONY: all deps build test demo test-asan test-tsan fuzz bench clean format
 
 all: build
 
@@ -58,8 +62,13 @@ fuzz:
 	  grep -E '^(stat::number_of_executed_units|stat::new_units_added)' build-fuzz/fuzz_$$target.log; \
 	done
 
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BUILD_BENCH=ON -DVM_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target remaccess_bench
+	@build-bench/bin/remaccess_bench $(BENCH_ARGS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-fuzz

@@ -50,12 +50,21 @@ RemDFDSettings::~RemDFDSettings() {
 
 void RemDFDSettings::sendAllDFDSettings() {
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
-  for (const EngineInformationItem* item : tableItems()) {
+  // One walk over the copy: each item's name is asked once, looked up once,
+  // and its value read once.
+  const std::map<std::string, EngineInformationItem*> items =
+      mEngineInformation->getAllEngineInformationItems();
+  for (const auto& entry : items) {
+    EngineInformationItem* item = entry.second;
     const std::string name = item->getName();
+    const auto setting = DfdSettingTable.find(name);
+    if (setting == DfdSettingTable.end()) {
+      continue;
+    }
     const int value = item->getValue();
     VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
               "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
-    mSink->setDFDSetting(DfdSettingTable.at(name), value);
+    mSink->setDFDSetting(setting->second, value);
   }
   sendConfigSetting(mDfdConfigFlag);
   mInitialized = true;

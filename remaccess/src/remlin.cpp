@@ -135,66 +135,86 @@ iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const ch
 
 namespace {
 
-constexpr const char* kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
-constexpr const char* kPrinterStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
-constexpr const char* kProcessStep = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
-constexpr const char* kPaperOutputStep =
+constexpr std::string_view kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
+constexpr std::string_view kPrinterStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
+constexpr std::string_view kProcessStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
+constexpr std::string_view kPaperOutputStep =
     "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=paperOutput]";
-constexpr const char* kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
-constexpr const char* kItemStepOpen =
+constexpr std::string_view kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
+constexpr std::string_view kItemStepOpen =
     "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
-constexpr const char* kStepClose = "]";
-constexpr const char* kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+constexpr std::string_view kStepClose = "]";
+constexpr std::string_view kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
 
 // The model's names are single-byte text: each wide character keeps its low
 // eight bits, without any code-page conversion.
-std::string narrowed(const std::wstring& text) {
-  std::string result;
-  result.reserve(text.size());
-  for (const wchar_t character : text) {
-    result.push_back(static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU));
-  }
-  return result;
+char narrowed(wchar_t character) {
+  return static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU);
 }
 
 // Names go into the path unescaped, so a name holding the path's own syntax
 // would address another resource than the one named, and a control character
 // (NUL included) would cut or garble the path.
-bool fitsInPath(const std::string& name) {
+bool fitsInPath(char character) {
   const std::string_view reserved = "[]/@=";
-  return std::none_of(name.begin(), name.end(), [&reserved](char character) {
-    const auto byte = static_cast<unsigned char>(character);
-    return byte < 0x20U || byte == 0x7FU || reserved.find(character) != std::string_view::npos;
-  });
+  const auto byte = static_cast<unsigned char>(character);
+  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
 }
 
-std::string itemNameInPath(const std::wstring& name, const char* function) {
-  std::string narrow = narrowed(name);
-  if (!fitsInPath(narrow)) {
+// Narrows the name into the path; false, with the path cut short, when a
+// character does not fit.
+bool appendNarrowed(std::string& path, const std::wstring& name) {
+  for (const wchar_t character : name) {
+    const char narrow = narrowed(character);
+    if (!fitsInPath(narrow)) {
+      return false;
+    }
+    path.push_back(narrow);
+  }
+  return true;
+}
+
+void appendItemName(std::string& path, const std::wstring& name, const char* function) {
+  if (!appendNarrowed(path, name)) {
     VM_FATAL(VM_SITE(function),
              "Refused engine information item name: it holds a path delimiter or a control "
              "character");
   }
-  return narrow;
 }
 
-std::string outputIdInPath(const std::wstring& outputId, const char* function) {
-  std::string narrow = narrowed(outputId);
-  if (!fitsInPath(narrow)) {
+void appendOutputId(std::string& path, const std::wstring& outputId, const char* function) {
+  if (!appendNarrowed(path, outputId)) {
     VM_FATAL(VM_SITE(function),
              "Refused paper output identifier: it holds a path delimiter or a control character");
   }
-  return narrow;
 }
 
-std::string processItemPath(const std::string& item) {
-  return std::string(kModelRoot) + kPrinterStep + kProcessStep + kItemStepOpen + item + kStepClose +
-         kFirstValueStep;
+// The path is the one text these operations must build: it is built in place,
+// in one allocation.
+std::string processItemPath(const std::wstring& item, const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kProcessStep.size() +
+               kItemStepOpen.size() + item.size() + kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kProcessStep).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
 }
 
-std::string paperOutputItemPath(const std::string& output, const std::string& item) {
-  return std::string(kModelRoot) + kPrinterStep + kPaperOutputStep + kOutputStepOpen + output +
-         kStepClose + kItemStepOpen + item + kStepClose + kFirstValueStep;
+std::string paperOutputItemPath(const std::wstring& output, const std::wstring& item,
+                                const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kPaperOutputStep.size() +
+               kOutputStepOpen.size() + output.size() + kItemStepOpen.size() + item.size() +
+               2 * kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kPaperOutputStep).append(kOutputStepOpen);
+  appendOutputId(path, output, function);
+  path.append(kStepClose).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
 }
 
 // The lookup's found flag is not consulted: a path that names nothing gives a
@@ -216,26 +236,24 @@ int readValueAt(const std::string& path) {
 
 void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
   const char* function = REMLIN_FUNCTION(setEngineInformationValue);
-  writeValueAt(processItemPath(itemNameInPath(name, function)), value);
+  writeValueAt(processItemPath(name, function), value);
 }
 
 int RemLin::getEngineInformationValue(const std::wstring& name) {
   const char* function = REMLIN_FUNCTION(getEngineInformationValue);
-  return readValueAt(processItemPath(itemNameInPath(name, function)));
+  return readValueAt(processItemPath(name, function));
 }
 
 void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                   const std::wstring& name, int value) {
   const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
-  const std::string output = outputIdInPath(outputId, function);
-  writeValueAt(paperOutputItemPath(output, itemNameInPath(name, function)), value);
+  writeValueAt(paperOutputItemPath(outputId, name, function), value);
 }
 
 int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                  const std::wstring& name) {
   const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
-  const std::string output = outputIdInPath(outputId, function);
-  return readValueAt(paperOutputItemPath(output, itemNameInPath(name, function)));
+  return readValueAt(paperOutputItemPath(outputId, name, function));
 }
 
 // ---------------------------------------------------------------- dynamic device settings
@@ -273,7 +291,7 @@ void RemLin::sendAllDynamicDeviceSettings() {
   const std::shared_ptr<DynamicDeviceSettings> settings =
       requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
   settings->sendAll();
-  settings->setShiftingOffset(readShiftingOffsetForFullSend());
+  settings->setShiftingOffset(getShiftingOffset());
 }
 
 void RemLin::disableEngineScannerSettings() {
@@ -292,13 +310,6 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 
 // The same read as getShiftingOffset, so the engine gets the offset the
 // connector would read.
-int RemLin::readShiftingOffsetForFullSend() {
-  return Resource::getRoot()
-      .getResource(RemResourceTypeID{165}, false)
-      .getAttribute(ATTR_SET_SHIFTING_OFFSET, false)
-      .getIntValue();
-}
-
 // ---------------------------------------------------------------- DFD finisher settings
 
 // mDFDSettings is replaced under the lock but read without it, so every access

@@ -122,8 +122,6 @@ class RemLin : public kesh2::Module,
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
   // Stops the notifications of a replaced or removed object, then lets go of it.
   static void releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous);
-  // The shifting offset as the engine settings hold it, for the full send.
-  static int readShiftingOffsetForFullSend();
 
   // Replaced under the active-object lock but read without it on other
   // threads, so every access outside construction and destruction is atomic

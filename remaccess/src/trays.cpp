@@ -11,6 +11,8 @@ using namespace iface::tepi;
 namespace {
 
 constexpr RemResourceTypeID kSheetType{17};
+// The writes of one tray: its state, its medium, its configured media type.
+constexpr std::size_t kTrayWrites = 22;
 
 // ATTR_MEDIA_TYPE_ID: the insert and tab properties of a medium in one code.
 constexpr int kMediaTypePlain = 1;
@@ -146,6 +148,7 @@ std::vector<AttributeItemByPath> trayWrites(const TrayInfo& tray) {
   const int mediaType = mediaTypeCode(media);
 
   std::vector<AttributeItemByPath> items;
+  items.reserve(kTrayWrites);
   const auto add = [&items](const std::string& path, const auto& value) {
     Resource::addMultipleSetAttributeByPath(items, path, value);
   };

@@ -199,6 +199,33 @@ TEST_F(PersistNotifyTest, UnsubscribeWaitsForTheDeliveryUnderWay) {
   EXPECT_EQ(handler->mCalls, 1);
 }
 
+// A subscriber whose code is unloaded once it has unsubscribed (a module
+// library) must not be released later by the delivery thread: while the same
+// delivery goes on to the next subscriber, it holds no reference to the first.
+TEST_F(PersistNotifyTest, AfterUnsubscribeReturnsTheDeliveryHoldsNoReferenceToTheHandler) {
+  const auto first = std::make_shared<BlockingHandler>();
+  const auto second = std::make_shared<BlockingHandler>();
+  mSettings.subscribeAttributeChanged(first);
+  mSettings.subscribeAttributeChanged(second);
+  write(1);
+  first->mEntered.get_future().wait();
+
+  std::thread unsubscriber([&] {
+    Resource settings = mSettings;
+    settings.unsubscribeAttributeChanged(first);
+  });
+  for (int spin = 0; spin < 100000 && control::subscriptionCount() != 1; ++spin) {
+    std::this_thread::yield();
+  }
+  first->mRelease.set_value();
+  unsubscriber.join();
+  second->mEntered.get_future().wait();
+
+  EXPECT_EQ(first.use_count(), 1);
+  second->mRelease.set_value();
+  control::waitForNotifications();
+}
+
 TEST_F(PersistNotifyTest, UnsubscribeFromWithinTheDeliveryDoesNotWait) {
   const auto handler = std::make_shared<SelfRemovingHandler>(mSettings);
   mSettings.subscribeAttributeChanged(handler);

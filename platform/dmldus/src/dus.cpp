@@ -1,6 +1,7 @@
 #include "dmldus/dus.h"
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -20,12 +21,20 @@ constexpr int kLevelCount = 8;
 
 struct Facility {
   std::mutex mutex;
-  std::array<bool, kLevelCount> levels{};
+  // Read without the lock: every trace site asks, from every thread, and the
+  // answer must not make the callers wait on each other.
+  std::array<std::atomic<bool>, kLevelCount> levels{};
   bool recording = true;
   std::vector<Record> records;
   std::function<void(const Record&)> listener;
 
-  Facility() { levels.fill(true); }
+  Facility() { setAll(true); }
+
+  void setAll(bool enabled) {
+    for (auto& level : levels) {
+      level.store(enabled, std::memory_order_relaxed);
+    }
+  }
 };
 
 thread_local int lastQueriedLevel = 0;
@@ -70,19 +79,12 @@ void setTraceLevel(int level, bool enabled) {
   if (level < 0 || level >= kLevelCount) {
     return;
   }
-  std::lock_guard<std::mutex> lock(facility().mutex);
-  facility().levels[static_cast<std::size_t>(level)] = enabled;
+  facility().levels[static_cast<std::size_t>(level)].store(enabled, std::memory_order_relaxed);
 }
 
-void enableAllTraceLevels() {
-  std::lock_guard<std::mutex> lock(facility().mutex);
-  facility().levels.fill(true);
-}
+void enableAllTraceLevels() { facility().setAll(true); }
 
-void disableAllTraceLevels() {
-  std::lock_guard<std::mutex> lock(facility().mutex);
-  facility().levels.fill(false);
-}
+void disableAllTraceLevels() { facility().setAll(false); }
 
 void setRecording(bool on) {
   std::lock_guard<std::mutex> lock(facility().mutex);
@@ -138,8 +140,9 @@ int trace_enabled(int level) {
   if (level < 0 || level >= ctl::kLevelCount) {
     return 0;
   }
-  std::lock_guard<std::mutex> lock(ctl::facility().mutex);
-  return ctl::facility().levels[static_cast<std::size_t>(level)] ? 1 : 0;
+  return ctl::facility().levels[static_cast<std::size_t>(level)].load(std::memory_order_relaxed)
+             ? 1
+             : 0;
 }
 
 const char* dus_trc_msg(const char* format, ...) {

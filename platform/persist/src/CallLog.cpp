@@ -21,12 +21,20 @@ WatchState& watchState() {
 
 }  // namespace
 
-std::atomic<std::uint64_t> CallLog::mCount{0};
+CallLog::Slot CallLog::mSlots[CallLog::kSlots];
 std::atomic<bool> CallLog::mWatching{false};
 
-void CallLog::recordWatched(std::uint64_t call, const std::string& line) {
+void CallLog::countOne() {
+  static std::atomic<std::size_t> next{0};
+  thread_local const std::size_t slot = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+  mSlots[slot].count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CallLog::recordWatched(const std::string& line) {
   WatchState& state = watchState();
   std::lock_guard<std::mutex> lock(state.mutex);
+  countOne();
+  const std::uint64_t call = count();
   if (state.logging) {
     state.lines.push_back(line);
   }
@@ -43,7 +51,13 @@ void CallLog::updateWatching() {
   mWatching.store(state.logging || state.failAt != 0, std::memory_order_relaxed);
 }
 
-std::uint64_t CallLog::count() { return mCount.load(std::memory_order_relaxed); }
+std::uint64_t CallLog::count() {
+  std::uint64_t total = 0;
+  for (const Slot& slot : mSlots) {
+    total += slot.count.load(std::memory_order_relaxed);
+  }
+  return total;
+}
 
 std::vector<std::string> CallLog::lines() {
   WatchState& state = watchState();
@@ -77,7 +91,9 @@ void CallLog::reset() {
   state.logging = false;
   state.failAt = 0;
   state.lines.clear();
-  mCount.store(0, std::memory_order_relaxed);
+  for (Slot& slot : mSlots) {
+    slot.count.store(0, std::memory_order_relaxed);
+  }
   updateWatching();
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The count and the log of the calls made through the public interface, and
 // the injected fault. The module's benchmarks compare its calls against direct
-// calls of the stand-in, so a call costs one relaxed increment and one load
-// unless logging is on or a fault is armed; only then is the line made.
+// calls of the stand-in, so a call costs one load and one relaxed increment
+// unless logging is on or a fault is armed; only then is the line made. The
+// count is kept in slots per thread, so that threads calling at once do not
+// contend for one counter; count() adds them up.
 namespace zel::ctlrsvc::persistlib::detail {
 
 class CallLog {
@@ -17,11 +20,11 @@ class CallLog {
   // this is the call the armed fault names.
   template <typename Describe>
   static void record(const Describe& describe) {
-    const std::uint64_t call = mCount.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!mWatching.load(std::memory_order_relaxed)) {
+      countOne();
       return;
     }
-    recordWatched(call, describe());
+    recordWatched(describe());
   }
 
   static std::uint64_t count();
@@ -33,10 +36,16 @@ class CallLog {
   static void reset();
 
  private:
-  static void recordWatched(std::uint64_t call, const std::string& line);
+  static constexpr std::size_t kSlots = 64;
+  struct alignas(64) Slot {
+    std::atomic<std::uint64_t> count{0};
+  };
+
+  static void countOne();
+  static void recordWatched(const std::string& line);
   static void updateWatching();
 
-  static std::atomic<std::uint64_t> mCount;
+  static Slot mSlots[kSlots];
   static std::atomic<bool> mWatching;
 };
 

@@ -118,7 +118,7 @@ void Notifier::run() {
 }
 
 bool Notifier::deliverNext() {
-  std::vector<Subscription> targets;  // released after the lock, as in unsubscribe
+  std::vector<std::uint64_t> targets;
   std::unique_lock<std::mutex> lock(mMutex);
   mWork.wait(lock, [this] { return mStopping || !mQueue.empty(); });
   if (mStopping) {
@@ -126,8 +126,11 @@ bool Notifier::deliverNext() {
   }
   const Pending next = std::move(mQueue.front());
   mQueue.pop_front();
-  std::copy_if(mSubscriptions.begin(), mSubscriptions.end(), std::back_inserter(targets),
-               [&](const Subscription& entry) { return entry.node == next.node; });
+  for (const Subscription& entry : mSubscriptions) {
+    if (entry.node == next.node) {
+      targets.push_back(entry.id);
+    }
+  }
   mDelivering = true;
   deliverTo(targets, next.data, lock);
   mDelivering = false;
@@ -136,20 +139,26 @@ bool Notifier::deliverNext() {
   return true;
 }
 
-void Notifier::deliverTo(const std::vector<Subscription>& targets,
+// The snapshot holds subscription numbers only, and the handler is held only
+// while it is being called: once unsubscribe has returned, this thread keeps
+// no reference to the handler, whose code may be unloaded from then on.
+void Notifier::deliverTo(const std::vector<std::uint64_t>& targets,
                          const iface::persisti::NotifyAttributeData& data,
                          std::unique_lock<std::mutex>& lock) {
-  for (const Subscription& target : targets) {
+  for (const std::uint64_t target : targets) {
     if (mStopping) {
       return;
     }
     // Unsubscribed since the snapshot: its unsubscribe may already have returned.
-    if (!isSubscribedLocked(target.id)) {
+    Handler handler = handlerLocked(target);
+    if (!handler) {
       continue;
     }
-    mRunning = target.id;
+    mRunning = target;
     lock.unlock();
-    std::string error = callHandler(*target.handler, data);
+    std::string error = callHandler(*handler, data);
+    // This may be the last reference: it goes while unsubscribe still waits.
+    handler.reset();
     lock.lock();
     mRunning = 0;
     if (!error.empty()) {
@@ -159,9 +168,10 @@ void Notifier::deliverTo(const std::vector<Subscription>& targets,
   }
 }
 
-bool Notifier::isSubscribedLocked(std::uint64_t id) const {
-  return std::any_of(mSubscriptions.begin(), mSubscriptions.end(),
-                     [id](const Subscription& entry) { return entry.id == id; });
+Notifier::Handler Notifier::handlerLocked(std::uint64_t id) const {
+  const auto found = std::find_if(mSubscriptions.begin(), mSubscriptions.end(),
+                                  [id](const Subscription& entry) { return entry.id == id; });
+  return found == mSubscriptions.end() ? nullptr : found->handler;
 }
 
 bool Notifier::onDeliveryThreadLocked() const {

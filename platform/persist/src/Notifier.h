@@ -68,10 +68,11 @@ class Notifier {
   void startThreadLocked();
   void run();
   bool deliverNext();
-  void deliverTo(const std::vector<Subscription>& targets,
+  void deliverTo(const std::vector<std::uint64_t>& targets,
                  const iface::persisti::NotifyAttributeData& data,
                  std::unique_lock<std::mutex>& lock);
-  bool isSubscribedLocked(std::uint64_t id) const;
+  // The handler of a subscription, or null when it has been unsubscribed.
+  Handler handlerLocked(std::uint64_t id) const;
   bool onDeliveryThreadLocked() const;
   void waitForRunningLocked(const std::vector<Subscription>& removed,
                             std::unique_lock<std::mutex>& lock);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "Models.h"
+#include "World.h"
+#include "vosk_morvek/FatalError.h"
+
+// Registration of the benchmarks in pairs: the module's operation and its
+// baseline, on the same model, under names the summary reads back:
+//   pair/<operation>/<side>, growth/<operation>/<side>/<size>,
+//   threads/<operation>/<side> (with /threads:N added by the library).
+namespace vm::bench {
+
+// Operations that cannot be measured in this build (not built yet): listed in the summary.
+std::vector<std::string>& unavailableOperations();
+
+// Runs one operation per iteration and keeps its heap allocations per
+// iteration and its throughput as counters.
+template <typename Body>
+void measure(benchmark::State& state, const ModelSpec& spec, Body& body) {
+  if (state.thread_index() == 0) {
+    World::instance().use(spec);
+  }
+  const std::uint64_t before = allocationsOnThisThread();
+  for (auto _ : state) {
+    body();
+  }
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(allocationsOnThisThread() - before), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Whether the module can carry out the operation in this build.
+template <typename Body>
+bool available(const std::string& operation, const ModelSpec& spec, Body body) {
+  try {
+    World::instance().use(spec);
+    body();
+    return true;
+  } catch (const zel::dvcprx::vosk_morvek::FatalError&) {
+    unavailableOperations().push_back(operation);
+    return false;
+  }
+}
+
+template <typename Body>
+benchmark::internal::Benchmark* registerOne(const std::string& name, const ModelSpec& spec,
+                                            Body body) {
+  return benchmark::RegisterBenchmark(
+             name.c_str(),
+             [spec, body](benchmark::State& state) mutable { measure(state, spec, body); })
+      ->Unit(benchmark::kNanosecond);
+}
+
+// pair/<operation>/module and pair/<operation>/baseline.
+template <typename Module, typename Baseline>
+void registerPair(const std::string& operation, const ModelSpec& spec, Module module,
+                  Baseline baseline) {
+  if (!available(operation, spec, module)) {
+    return;
+  }
+  registerOne("pair/" + operation + "/module", spec, module);
+  registerOne("pair/" + operation + "/baseline", spec, baseline);
+}
+
+template <typename Module, typename Baseline>
+void registerGrowth(const std::string& operation, int size, const ModelSpec& spec, Module module,
+                    Baseline baseline) {
+  if (!available(operation + "/" + std::to_string(size), spec, module)) {
+    return;
+  }
+  const std::string suffix = "/" + std::to_string(size);
+  registerOne("growth/" + operation + "/module" + suffix, spec, module);
+  registerOne("growth/" + operation + "/baseline" + suffix, spec, baseline);
+}
+
+template <typename Module, typename Baseline>
+void registerThreads(const std::string& operation, const ModelSpec& spec, Module module,
+                     Baseline baseline) {
+  if (!available("threads " + operation, spec, module)) {
+    return;
+  }
+  for (const char* side : {"module", "baseline"}) {
+    auto* bench = std::string(side) == "module"
+                      ? registerOne("threads/" + operation + "/module", spec, module)
+                      : registerOne("threads/" + operation + "/baseline", spec, baseline);
+    bench->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+  }
+}
+
+// The benchmark groups, one per unit.
+void registerResourceAccess();
+void registerSettings();
+
+}  // namespace vm::bench

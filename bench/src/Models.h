@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The resource models the benchmarks run on, in the persistence stand-in's
+// JSON form. Module and baseline always share one.
+namespace vm::bench {
+
+struct ModelSpec {
+  int trays = 8;
+  // How many entries of the dynamic-setting table the engine settings hold
+  // attributes for: the first ones in table order.
+  std::size_t tableEntries = 58;
+
+  bool operator==(const ModelSpec& other) const {
+    return trays == other.trays && tableEntries == other.tableEntries;
+  }
+};
+
+std::string modelJson(const ModelSpec& spec);
+
+// The engine-information item the getter reads, and the date the date getter reads.
+constexpr const char* kEngineInformationItem = "engine_speed";
+constexpr const wchar_t* kEngineInformationItemWide = L"engine_speed";
+
+}  // namespace vm::bench

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "MemoryCheck.h"
+
+// Prints the library's usual console output and keeps every result, then
+// ends the run with one table: module against baseline per operation, growth
+// per size, thread scaling, allocations, resident memory, and the goals.
+namespace vm::bench {
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  void printSummary(std::ostream& out, const MemoryResult& memory,
+                    const std::vector<std::string>& unavailable) const;
+
+ private:
+  struct Measured {
+    double nanoseconds = 0;
+    double allocations = 0;
+    double perSecond = 0;
+    bool fromMedian = false;
+  };
+
+  const Measured* find(const std::string& name, int threads = 1) const;
+  void printOperations(std::ostream& out, std::vector<std::string>& verdicts) const;
+  void printGrowth(std::ostream& out, std::vector<std::string>& verdicts) const;
+  void printThreads(std::ostream& out, std::vector<std::string>& verdicts) const;
+
+  std::map<std::string, Measured> mResults;
+};
+
+}  // namespace vm::bench

@@ -1,0 +1,114 @@
+#include "World.h"
+
+#include "Tables.h"
+#include "connector_control/ConnectorControl.h"
+#include "dmldus_control/DusControl.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
+#include "remlin.h"
+#include "sysconfig_control/SystemConfigControl.h"
+#include "vosk_morvek/FatalError.h"
+
+namespace vm::bench {
+
+namespace persist = zel::ctlrsvc::persistlib::control;
+namespace engineinfo = com_zel::si::EngineInformation::control;
+using zel::dvcprx::vosk_morvek::FatalError;
+using zel::dvcprx::vosk_morvek::RemLin;
+
+bool CountingDynamicSink::setDynamicDeviceSetting(int setting, int value) {
+  mCalls.fetch_add(1, std::memory_order_relaxed);
+  mLast.store(setting ^ value, std::memory_order_relaxed);
+  return true;
+}
+
+bool CountingDynamicSink::setGradationAdjustmentDuringPrinting(int value) {
+  mCalls.fetch_add(1, std::memory_order_relaxed);
+  mLast.store(value, std::memory_order_relaxed);
+  return true;
+}
+
+bool CountingDfdSink::setDFDSetting(int setting, int value) {
+  mCalls.fetch_add(1, std::memory_order_relaxed);
+  mLast.store(setting ^ value, std::memory_order_relaxed);
+  return true;
+}
+
+World& World::instance() {
+  static World world;
+  return world;
+}
+
+void World::start() {
+  zel::dvcprx::vosk_morvek::control::reset();
+  persist::resetModel();
+  zel::iface::sysconfig::control::reset();
+  engineinfo::reset();
+  kesh2::control::clearConfirmations();
+  dml::dus::control::setListener(nullptr);
+  dml::dus::control::setRecording(false);
+  dml::dus::control::disableAllTraceLevels();
+  dml::dus::control::clearRecords();
+
+  for (const DfdEntry& entry : kDfdEntries) {
+    engineinfo::addItem(entry.name, entry.number * 10);
+  }
+  mEngineInformation = std::make_unique<com_zel::si::EngineInformation::EngineInformation>();
+
+  persist::loadModelJson(modelJson(mSpec));
+  mLoaded = true;
+
+  auto module = std::make_shared<RemLin>();
+  module->registerModule();
+  mModule = module;
+  mDynamicSink = std::make_shared<CountingDynamicSink>();
+  mDfdSink = std::make_shared<CountingDfdSink>();
+  mModule->setDFDSettingsSink(mDfdSink);
+  try {
+    handDynamicSink(true);
+    mDynamicSettingsAvailable = true;
+  } catch (const FatalError&) {
+    mDynamicSettingsAvailable = false;
+  }
+}
+
+void World::stop() {
+  if (mDynamicSettingsAvailable) {
+    handDynamicSink(false);
+  }
+  mModule->setDFDSettingsSink(nullptr);
+  std::static_pointer_cast<RemLin>(mModule)->disconnectModule();
+  mModule.reset();
+  zel::dvcprx::vosk_morvek::control::reset();
+  mEngineInformation.reset();
+  engineinfo::reset();
+  persist::resetModel();
+}
+
+void World::use(const ModelSpec& spec) {
+  if (mLoaded && spec == mSpec) {
+    return;
+  }
+  const bool handed = mDynamicSinkHanded;
+  if (handed) {
+    handDynamicSink(false);
+  }
+  persist::loadModelJson(modelJson(spec));
+  mSpec = spec;
+  mLoaded = true;
+  if (handed) {
+    handDynamicSink(true);
+  }
+}
+
+void World::handDynamicSink(bool handed) {
+  if (handed == mDynamicSinkHanded) {
+    return;
+  }
+  mModule->setDynamicDeviceSettingsSink(handed ? mDynamicSink : nullptr);
+  mDynamicSinkHanded = handed;
+}
+
+}  // namespace vm::bench

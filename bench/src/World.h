@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Models.h"
+#include "connector/IDFDSettingsSink.h"
+#include "connector/IDynamicDeviceSettingsSink.h"
+#include "engineinfo/EngineInformation.h"
+#include "vosk_morvek/IRemAccess.h"
+
+// What every benchmark runs against: the stand-ins with traces and recording
+// off, one model, and the module registered as the framework registers it,
+// with the connector's sinks handed over. Module and baseline share all of it.
+namespace vm::bench {
+
+// The connector's sinks, reduced to what a sink must do: take the call.
+class CountingDynamicSink : public zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink {
+ public:
+  bool isEngineConnected() const override { return true; }
+  bool setDynamicDeviceSetting(int setting, int value) override;
+  bool setGradationAdjustmentDuringPrinting(int value) override;
+  std::uint64_t calls() const { return mCalls.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> mCalls{0};
+  std::atomic<int> mLast{0};
+};
+
+class CountingDfdSink : public zel::dvcprx::vosk_morvek::IDFDSettingsSink {
+ public:
+  bool isEngineConnected() const override { return true; }
+  bool setDFDSetting(int setting, int value) override;
+
+ private:
+  std::atomic<std::uint64_t> mCalls{0};
+  std::atomic<int> mLast{0};
+};
+
+class World {
+ public:
+  static World& instance();
+
+  void start();
+  void stop();
+
+  // Loads the model unless it is the current one; the module's settings
+  // object then subscribes to the new model's resources.
+  void use(const ModelSpec& spec);
+
+  zel::dvcprx::vosk_morvek::IRemAccess& module() { return *mModule; }
+  CountingDynamicSink& dynamicSink() { return *mDynamicSink; }
+  CountingDfdSink& dfdSink() { return *mDfdSink; }
+  // The baseline's own connection to the engine information, made as the
+  // module's DFD settings object makes its one.
+  com_zel::si::EngineInformation::EngineInformation& engineInformation() {
+    return *mEngineInformation;
+  }
+  bool dfdConfigFlag() const { return false; }
+
+  // Whether the module's dynamic-settings object is subscribed; the
+  // notification baseline needs the resource to itself.
+  void handDynamicSink(bool handed);
+  bool dynamicSettingsAvailable() const { return mDynamicSettingsAvailable; }
+
+ private:
+  std::shared_ptr<zel::dvcprx::vosk_morvek::IRemAccess> mModule;
+  std::shared_ptr<CountingDynamicSink> mDynamicSink;
+  std::shared_ptr<CountingDfdSink> mDfdSink;
+  std::unique_ptr<com_zel::si::EngineInformation::EngineInformation> mEngineInformation;
+  ModelSpec mSpec;
+  bool mLoaded = false;
+  bool mDynamicSettingsAvailable = false;
+  bool mDynamicSinkHanded = false;
+};
+
+}  // namespace vm::bench
