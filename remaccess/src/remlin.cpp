@@ -291,6 +291,8 @@ void RemLin::sendAllDynamicDeviceSettings() {
   const std::shared_ptr<DynamicDeviceSettings> settings =
       requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
   settings->sendAll();
+  // The same read as getShiftingOffset, so the engine gets the offset the
+  // connector would read.
   settings->setShiftingOffset(getShiftingOffset());
 }
 
@@ -308,8 +310,6 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
   return settings;
 }
 
-// The same read as getShiftingOffset, so the engine gets the offset the
-// connector would read.
 // ---------------------------------------------------------------- DFD finisher settings
 
 // mDFDSettings is replaced under the lock but read without it, so every access
