@@ -127,10 +127,12 @@ void RemDFDSettings::attachToTableItems() {
     }
   } catch (...) {
     // No destructor runs for a construction that fails: the items already
-    // attached must let go of this object before its storage is released.
+    // attached must let go of this object before its storage is released,
+    // and the engine information is ended as the destructor would end it.
     for (EngineInformationItem* item : attached) {
       item->detach(this);
     }
+    mEngineInformation->disconnect();
     throw;
   }
 }
