@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,13 +16,16 @@
 #include "connector_control/RecordingSinks.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
+#include "sysconfig_control/SystemConfigControl.h"
 #include "tepi/TrayInfo.h"
 #include "vosk_morvek/FatalError.h"
 
 namespace vm::test {
 namespace {
 
+namespace fs = boost::filesystem;
 namespace persist = zel::ctlrsvc::persistlib::control;
+namespace sysconfig = zel::iface::sysconfig::control;
 using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
@@ -102,6 +111,32 @@ std::vector<BadInput> badInputs() {
       {"ReadLevelOfAConsumableThatIsNoToner", asIs,
        [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_DRUM); },
        "Unsupported toner: CONSUMABLE_DRUM"},
+      {"ReadLevelOfAConsumableOutOfRange", asIs,
+       [](IRemAccess& a) { a.getReplacementLevel(static_cast<Consumable>(99)); },
+       "Unsupported toner: CONSUMABLE_99"},
+      {"ReadLevelOfANegativeConsumable", asIs,
+       [](IRemAccess& a) { a.getReplacementLevel(static_cast<Consumable>(-1)); },
+       "Unsupported toner: CONSUMABLE_-1"},
+      {"WriteLevelOfTheConsumableJustBelowTheToners", asIs,
+       [](IRemAccess& a) { a.setReplacementLevel(CONSUMABLE_WASTE_TONER, vm::TONER_LEVEL_LOW); },
+       "Unsupported toner: CONSUMABLE_WASTE_TONER"},
+      {"WriteLevelOfANegativeConsumable", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(static_cast<Consumable>(-1), vm::TONER_LEVEL_LOW);
+       },
+       "Unsupported toner: CONSUMABLE_-1"},
+      // The toner is checked first: of two bad arguments, it is the one reported.
+      {"WriteLevelOutOfRangeOfAConsumableOutOfRange", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(static_cast<Consumable>(99), static_cast<vm::TonerLevel>(4));
+       },
+       "Unsupported toner: CONSUMABLE_99"},
+      {"WriteLevelOfTheLowestNumber", asIs,
+       [](IRemAccess& a) {
+         a.setReplacementLevel(CONSUMABLE_TONER_CYAN,
+                               static_cast<vm::TonerLevel>(std::numeric_limits<int>::min()));
+       },
+       "Unsupported level: -2147483648"},
       {"WriteLevelOfAConsumableOutOfRange", asIs,
        [](IRemAccess& a) {
          a.setReplacementLevel(static_cast<Consumable>(99), vm::TONER_LEVEL_LOW);
@@ -128,6 +163,15 @@ std::vector<BadInput> badInputs() {
       {"WriteDeathMensSwitchOutOfRange", asIs,
        [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vm::DeathMensSwitchState>(3)); },
        "Unsupported deathMensSwitch: 3"},
+      {"WriteDeathMensSwitchBelowTheRange", asIs,
+       [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vm::DeathMensSwitchState>(-1)); },
+       "Unsupported deathMensSwitch: -1"},
+      {"WriteDeathMensSwitchOfTheHighestNumber", asIs,
+       [](IRemAccess& a) {
+         a.setDeathMensSwitchState(
+             static_cast<vm::DeathMensSwitchState>(std::numeric_limits<int>::max()));
+       },
+       "Unsupported deathMensSwitch: 2147483647"},
       {"StoredDeathMensSwitchOutOfRange", storeInteger(deathMensSwitch, ATTR_DEATH_MENS_SWITCH, -2),
        [](IRemAccess& a) { a.getDeathMensSwitchState(); }, "Cannot convert -2"},
       {"FullSendWithoutDynamicSettings", asIs,
@@ -175,6 +219,70 @@ TEST_P(BadInputTest, GivesItsFatalErrorReportAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(badInputs()),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// Every entry below a directory with what identifies its state: its kind,
+// permission bits, and a file's text or a link's target.
+std::vector<std::string> treeOf(const fs::path& root) {
+  std::vector<std::string> entries;
+  for (fs::recursive_directory_iterator entry(root), end; entry != end; ++entry) {
+    const fs::path& path = entry->path();
+    const fs::file_status status = fs::symlink_status(path);
+    std::string line = path.lexically_relative(root).string() + " " +
+                       std::to_string(permissionsOf(path)) + " " +
+                       std::to_string(static_cast<int>(status.type()));
+    if (fs::is_symlink(status)) {
+      line += " -> " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(status)) {
+      std::ifstream file(path.string());
+      line += " " + std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The marker directory holds links to a directory and to a file elsewhere
+// when the policy turns automatic: the links go as links, and what they point
+// to (read-only entries included) stays as it was.
+TEST_F(BadInputTest, LinksInsideTheMarkerDirectoryAreRemovedAsLinksWhenThePolicyTurnsAutomatic) {
+  const fs::path marker = mScratch.path() / "D:\\manualfirmwareinstalled";
+  sysconfig::setUpgradingAllowed(false);
+  ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
+  ASSERT_TRUE(fs::is_directory(fs::symlink_status(marker)));
+
+  const fs::path outside = mScratch.path() / "outside";
+  makeDirectory(outside);
+  writeFile(outside / "notes");
+  makeDirectory(outside / "nested");
+  writeFile(outside / "nested" / "read-only", 0444);
+  makeDirectory(outside / "locked", 0555);
+  fs::create_directory_symlink(outside, marker / "link-to-directory");
+  fs::create_symlink(outside / "notes", marker / "link-to-file");
+  writeFile(marker / "own");
+  const std::vector<std::string> outsideBefore = treeOf(outside);
+  // Everything of the working directory but the marker and what it holds.
+  std::vector<std::string> elsewhere = treeOf(mScratch.path());
+  elsewhere.erase(std::remove_if(elsewhere.begin(), elsewhere.end(),
+                                 [&marker](const std::string& entry) {
+                                   return entry.rfind(marker.filename().string(), 0) == 0;
+                                 }),
+                  elsewhere.end());
+  ASSERT_EQ(elsewhere.size(), outsideBefore.size() + 1);
+  const std::string modelBefore = modelDump();
+  dml::dus::control::clearRecords();
+
+  sysconfig::setUpgradingAllowed(true);
+  EXPECT_EQ(sysconfig::fireControllerNotification(2), "");
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(marker)));
+  EXPECT_EQ(treeOf(outside), outsideBefore);
+  EXPECT_EQ(treeOf(mScratch.path()), elsewhere);
+  EXPECT_EQ(modelDump(), modelBefore);
+  EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+  EXPECT_TRUE(recordsOf(RecordKind::Trace).empty());
+  EXPECT_FALSE(mModule->isUpgradingPolicyManual());
+}
 
 // Stored values that have no name on the connector's side but a fixed answer.
 TEST_F(BadInputTest, StoredDieConfigurationOutOfRangeReadsAsPunchWithoutAReport) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ReliabilityTest.h"
@@ -23,6 +24,7 @@
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "tepi/TrayInfo.h"
+#include "vosk_morvek/FatalError.h"
 
 namespace vm::test {
 namespace {
@@ -31,14 +33,16 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace eictl = com_zel::si::EngineInformation::control;
 using zel::ctlrsvc::persistlib::Resource;
+using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
+using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using namespace zel::iface::tepi;
 namespace vm = zel::dvcprx::vosk_morvek;
 
 constexpr int kConnectorThreads = 4;
 constexpr int kCallsPerConnectorThread = 2000;
-constexpr int kSinkChanges = 600;
+constexpr int kSinkChanges = 1200;
 constexpr int kOperatorWrites = 2000;
 constexpr int kItemChanges = 1000;
 constexpr int kPolicyFlips = 200;
@@ -65,14 +69,22 @@ class Activities {
   std::vector<std::atomic<const char*>> mActivities;
 };
 
-// Sink generations: the sink thread counts every sink change once the setter
-// has returned. A sink is installed from just before its setter is called
-// until the next setter returns. A full send that started while it was
-// installed may still finish with it afterwards; any other late call went to a
-// sink that was no longer installed.
+// Sink generations, one count for each kind of sink: the sink thread counts
+// every change of that sink once the setter has returned. A sink is installed
+// from just before its setter is called until the next setter returns. A
+// connector call that holds the settings object (a full send, an offset or
+// mode change) and started while the sink was installed may still finish with
+// it afterwards; any other late call went to a sink that was no longer
+// installed.
 class SinkWindows {
  public:
   static constexpr long kNoSend = -1;
+
+  explicit SinkWindows(std::string kind) : mKind(std::move(kind)) {
+    for (auto& start : mSendStart) {
+      start.store(kNoSend);
+    }
+  }
 
   long generation() const { return mGeneration.load(); }
   void sinkChanged() { ++mGeneration; }
@@ -95,10 +107,9 @@ class SinkWindows {
     }
     std::lock_guard<std::mutex> guard(mMutex);
     if (mViolations.size() < 10) {
-      mViolations.push_back("DFD setting " + std::to_string(setting) + " = " +
-                            std::to_string(value) + " reached the sink of generation " +
-                            std::to_string(installed) + " at generation " +
-                            std::to_string(mGeneration.load()));
+      mViolations.push_back(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
+                            " reached the sink of generation " + std::to_string(installed) +
+                            " at generation " + std::to_string(mGeneration.load()));
     }
   }
 
@@ -110,6 +121,7 @@ class SinkWindows {
   }
 
  private:
+  const std::string mKind;
   std::atomic<long> mGeneration{0};
   std::atomic<long> mCalls{0};
   // The connector threads, the sink thread and the policy thread, whose
@@ -117,13 +129,22 @@ class SinkWindows {
   std::array<std::atomic<long>, kConnectorThreads + 2> mSendStart{};
   mutable std::mutex mMutex;
   std::vector<std::string> mViolations;
+};
 
+// Marks a call that holds a settings object for as long as it runs, also
+// when it ends by raising.
+class InFlight {
  public:
-  SinkWindows() {
-    for (auto& start : mSendStart) {
-      start.store(kNoSend);
-    }
+  InFlight(SinkWindows& windows, std::size_t thread) : mWindows(windows), mThread(thread) {
+    mWindows.sendStarted(mThread);
   }
+  ~InFlight() { mWindows.sendEnded(mThread); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  SinkWindows& mWindows;
+  std::size_t mThread;
 };
 
 class WindowedDFDSink : public IDFDSettingsSink {
@@ -141,6 +162,28 @@ class WindowedDFDSink : public IDFDSettingsSink {
   long mInstalled;
 };
 
+class WindowedDynamicSink : public IDynamicDeviceSettingsSink {
+ public:
+  WindowedDynamicSink(SinkWindows& windows, long installed)
+      : mWindows(windows), mInstalled(installed) {}
+  bool isEngineConnected() const override { return true; }
+  bool setDynamicDeviceSetting(int setting, int value) override {
+    mWindows.check(mInstalled, setting, value);
+    return true;
+  }
+  bool setGradationAdjustmentDuringPrinting(int value) override {
+    mWindows.check(mInstalled, kGradation, value);
+    return true;
+  }
+
+ private:
+  // Stands for the gradation value in a violation's text.
+  static constexpr int kGradation = -1;
+
+  SinkWindows& mWindows;
+  long mInstalled;
+};
+
 std::uint32_t stressSeed() {
   if (const char* fixed = std::getenv("VM_STRESS_SEED")) {
     return static_cast<std::uint32_t>(std::strtoul(fixed, nullptr, 10));
@@ -149,11 +192,14 @@ std::uint32_t stressSeed() {
 }
 
 // The writes each connector thread owns, so that the last write of each
-// target is known: thread 0 an engine-information item, thread 1 a paper
-// output item, thread 2 a toner level, thread 3 tray 1 and the dead-man's switch.
+// target is known: thread 0 an engine-information item and the shifting
+// offset, thread 1 a paper output item and high volume mode, thread 2 a toner
+// level, thread 3 tray 1 and the dead-man's switch.
 struct LastWrites {
   int engineSpeed = 0;
+  int shiftingOffset = 4;
   int stackerSheets = 0;
+  bool highVolumeMode = false;
   vm::TonerLevel magentaLevel = vm::TONER_LEVEL_LOW;
   int traySliderMinX = 1000;
   vm::DeathMensSwitchState deathMensSwitch = vm::DEATH_MENS_SWITCH_ACTIVE;
@@ -205,7 +251,8 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
                                           "engine information", "policy"};
   const std::size_t kSinkThread = kConnectorThreads;
   Activities activities(names.size());
-  SinkWindows windows;
+  SinkWindows windows("DFD setting");
+  SinkWindows dynamicWindows("dynamic setting");
   LastWrites last;
   int lastOperatorBlack = 0;
   int lastOperatorFading = 0;
@@ -235,27 +282,61 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   }
   reads.push_back({"isUpgradingPolicyManual", [](IRemAccess& a) { a.isUpgradingPolicyManual(); }});
 
+  // A dynamic-settings operation while the sink thread has removed the sink
+  // is refused; true when it went through.
+  const auto withDynamicSettings = [&](std::size_t thread, const char* name,
+                                       const std::function<void()>& call) {
+    activities.set(thread, name);
+    const InFlight inFlight(dynamicWindows, thread);
+    try {
+      call();
+      return true;
+    } catch (const FatalError& error) {
+      if (std::string(error.what()) != "mDynamicDeviceSettings not set") {
+        throw;
+      }
+      return false;
+    }
+  };
+
   const auto connector = [&](std::size_t thread) {
     std::mt19937 random(seed + static_cast<std::uint32_t>(thread));
     for (int i = 0; i < kCallsPerConnectorThread; ++i) {
       const int value = static_cast<int>(random() % 100000);
-      const auto choice = random() % (reads.size() + 2);
+      const auto choice = random() % (reads.size() + 4);
       if (choice < reads.size()) {
         activities.set(thread, reads[choice].name.c_str());
         reads[choice].call(access());
       } else if (choice == reads.size()) {
         activities.set(thread, "sendAllDFDSettings");
-        windows.sendStarted(thread);
+        const InFlight inFlight(windows, thread);
         access().sendAllDFDSettings();
-        windows.sendEnded(thread);
-      } else if (thread == 0) {
+      } else if (choice == reads.size() + 1) {
+        withDynamicSettings(thread, "sendAllDynamicDeviceSettings",
+                            [&] { access().sendAllDynamicDeviceSettings(); });
+      } else if (choice == reads.size() + 2) {
+        withDynamicSettings(thread, "disableEngineScannerSettings",
+                            [&] { access().disableEngineScannerSettings(); });
+      } else if (thread == 0 && value % 2 == 0) {
         activities.set(thread, "setEngineInformationValue");
         access().setEngineInformationValue(L"engine_speed", value);
         last.engineSpeed = value;
-      } else if (thread == 1) {
+      } else if (thread == 0) {
+        const int offset = value % 201 - 100;
+        if (withDynamicSettings(thread, "setShiftingOffset",
+                                [&] { access().setShiftingOffset(offset); })) {
+          last.shiftingOffset = offset;
+        }
+      } else if (thread == 1 && value % 2 == 0) {
         activities.set(thread, "setPaperOutputEngineInformationValue");
         access().setPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered", value);
         last.stackerSheets = value;
+      } else if (thread == 1) {
+        const bool enabled = value % 4 == 1;
+        if (withDynamicSettings(thread, "setHighVolumeModeEnabled",
+                                [&] { access().setHighVolumeModeEnabled(enabled); })) {
+          last.highVolumeMode = enabled;
+        }
       } else if (thread == 2) {
         activities.set(thread, "setReplacementLevel");
         last.magentaLevel = static_cast<vm::TonerLevel>(value % 4);
@@ -272,11 +353,11 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     }
   };
 
-  // The connector replaces and removes the DFD sink, and asks for full sends.
+  // The connector replaces and removes both sinks, and asks for full sends.
   const auto sinks = [&] {
     std::mt19937 random(seed + 100);
     for (int i = 0; i < kSinkChanges; ++i) {
-      switch (random() % 3) {
+      switch (random() % 6) {
         case 0:
           activities.set(kSinkThread, "setDFDSettingsSink(sink)");
           access().setDFDSettingsSink(
@@ -288,11 +369,26 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
           access().setDFDSettingsSink(nullptr);
           windows.sinkChanged();
           break;
-        default:
+        case 2: {
           activities.set(kSinkThread, "sendAllDFDSettings");
-          windows.sendStarted(kSinkThread);
+          const InFlight inFlight(windows, kSinkThread);
           access().sendAllDFDSettings();
-          windows.sendEnded(kSinkThread);
+          break;
+        }
+        case 3:
+          activities.set(kSinkThread, "setDynamicDeviceSettingsSink(sink)");
+          access().setDynamicDeviceSettingsSink(
+              std::make_shared<WindowedDynamicSink>(dynamicWindows, dynamicWindows.generation()));
+          dynamicWindows.sinkChanged();
+          break;
+        case 4:
+          activities.set(kSinkThread, "setDynamicDeviceSettingsSink(null)");
+          access().setDynamicDeviceSettingsSink(nullptr);
+          dynamicWindows.sinkChanged();
+          break;
+        default:
+          withDynamicSettings(kSinkThread, "sendAllDynamicDeviceSettings",
+                              [&] { access().sendAllDynamicDeviceSettings(); });
       }
     }
   };
@@ -351,9 +447,11 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
       const std::string error = sysconfig::fireControllerNotification(2);
       activities.set(self, "engine configuration changed");
       sysconfig::setDfdConfigurationValue(static_cast<int>(random() % 2));
-      windows.sendStarted(kConnectorThreads + 1);
-      const std::string refreshError = sysconfig::fireEngineNotification(11);
-      windows.sendEnded(kConnectorThreads + 1);
+      std::string refreshError;
+      {
+        const InFlight inFlight(windows, kConnectorThreads + 1);
+        refreshError = sysconfig::fireEngineNotification(11);
+      }
       if (!error.empty() || !refreshError.empty()) {
         throw std::runtime_error(error + refreshError);
       }
@@ -397,10 +495,14 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   EXPECT_EQ(unexpectedErrors.load(), 0) << firstError;
   EXPECT_GT(windows.calls(), 0);
   EXPECT_EQ(windows.violations(), std::vector<std::string>());
+  EXPECT_GT(dynamicWindows.calls(), 0);
+  EXPECT_EQ(dynamicWindows.violations(), std::vector<std::string>());
   EXPECT_EQ(eictl::deliveryErrors(), std::vector<std::string>());
   EXPECT_EQ(persist::notificationErrors(), std::vector<std::string>());
 
   EXPECT_EQ(access().getEngineInformationValue(L"engine_speed"), last.engineSpeed);
+  EXPECT_EQ(access().getShiftingOffset(), last.shiftingOffset);
+  EXPECT_EQ(access().getHighVolumeModeEnabled(), last.highVolumeMode);
   EXPECT_EQ(access().getPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered"),
             last.stackerSheets);
   EXPECT_EQ(access().getReplacementLevel(CONSUMABLE_TONER_MAGENTA), last.magentaLevel);
@@ -414,6 +516,10 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
             lastOperatorShredding);
   EXPECT_EQ(access().isUpgradingPolicyManual(), !lastUpgradingAllowed);
   EXPECT_EQ(vm::existsDir(kMarker), !lastUpgradingAllowed);
+
+  // The sinks know the windows of this test: none may stay installed past it.
+  access().setDFDSettingsSink(nullptr);
+  access().setDynamicDeviceSettingsSink(nullptr);
 }
 
 }  // namespace
