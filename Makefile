@@ -12,7 +12,7 @@ TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
               --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
 
-.PHONY: all deps build test demo test-asan test-tsan bench test-windows clean format
+.PHONY: all deps build test demo test-asan test-tsan fuzz bench test-windows clean format
 
 all: build
 
@@ -39,6 +39,29 @@ test-tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 	@$(TSAN_ENV) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# libFuzzer targets, built with clang in their own tree and run one after the
+# other, each for FUZZ_SECONDS from its seed corpus. New inputs go to the build
+# tree, never into the repository's corpus; a crash leaves its input in
+# build-fuzz/artifacts and fails the run.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = persist_path date_text attribute_value_text scenario
+fuzz:
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVM_SANITIZE=fuzzer -DVM_BUILD_TESTS=OFF -DVM_BUILD_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@mkdir -p build-fuzz/artifacts
+	@for target in $(FUZZ_TARGETS); do \
+	  echo "fuzz_$$target: $(FUZZ_SECONDS) s"; \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  $(ASAN_ENV) build-fuzz/bin/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$target- \
+	    build-fuzz/corpus/$$target fuzz/corpus/$$target 2>build-fuzz/fuzz_$$target.log \
+	  || { tail -n 60 build-fuzz/fuzz_$$target.log; exit 1; }; \
+	  grep -E '^(stat::number_of_executed_units|stat::new_units_added)' build-fuzz/fuzz_$$target.log; \
+	done
+
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BUILD_BENCH=ON -DVM_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target remaccess_bench
@@ -64,4 +87,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-windows
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-fuzz build-windows

@@ -113,6 +113,7 @@ Operation makeOperation(const char* name, std::vector<std::string> parameters,
     if constexpr (std::is_void_v<R>) {
       throw NodeError(expected, std::string("expected no result: ") + name + " returns nothing");
     } else {
+      static_cast<void>(name);  // only the branch for operations without a result names it
       return Codec<R>::encode(Codec<R>::decode(expected));
     }
   };

@@ -241,9 +241,19 @@ struct StepKind {
   Builder build;
 };
 
+// The model's JSON text; the JSON writer takes only UTF-8, so other text is a
+// fault of the scenario, named at its place like every other.
+std::string modelJson(const YAML::Node& body) {
+  try {
+    return toJson(body).dump();
+  } catch (const nlohmann::json::exception&) {
+    throw NodeError(body, "expected a model whose texts are UTF-8");
+  }
+}
+
 Built buildLoadModel(const YAML::Node&, const YAML::Node& body, const StepContext& context) {
   if (body.IsMap()) {
-    const auto json = toJson(body).dump();
+    const auto json = modelJson(body);
     return {"load-model (inline)",
             [json](IWorld& world, StepOutcome&) { world.loadModelJson(json); }};
   }

@@ -1,6 +1,8 @@
 #include "interfaces/persistattributevalue.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "interfaces/reporting.h"
@@ -8,6 +10,16 @@
 namespace {
 constexpr const char* kSourceName = "proglibs/interfaces/persistattributevalue";
 constexpr const char* kConstructor = "RemAttributeValue::RemAttributeValue";
+
+// What atoi gives for the text wherever atoi is defined; a number that does not
+// fit an int (where atoi's result is undefined, and in practice wraps around)
+// saturates at the nearer end of the range.
+int integerOfText(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 RemAttributeValue::RemAttributeValue(int kind, int value, std::string text)
@@ -19,7 +31,7 @@ RemAttributeValue::RemAttributeValue(int value)
 }
 
 RemAttributeValue::RemAttributeValue(const char* text)
-    : mKind(kKindString), mInt(std::atoi(text)), mText(text) {
+    : mKind(kKindString), mInt(integerOfText(text)), mText(text) {
   VM_TRACE3(VM_SITE(kConstructor), "Constructor (string) %s", text);
 }
 

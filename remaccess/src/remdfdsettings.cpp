@@ -42,7 +42,7 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
 // the DFD sink from within setDFDSetting); the module never does that.
 RemDFDSettings::~RemDFDSettings() {
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)), "%s", "");
-  detachFromTableItems();
+  stopObserving();
   mEngineInformation->disconnect();
   mEngineInformation.reset();
   mSink.reset();
@@ -127,11 +127,19 @@ void RemDFDSettings::attachToTableItems() {
     }
   } catch (...) {
     // No destructor runs for a construction that fails: the items already
-    // attached must let go of this object before its storage is released.
+    // attached must let go of this object before its storage is released,
+    // and the engine information is ended as the destructor would end it.
     for (EngineInformationItem* item : attached) {
       item->detach(this);
     }
+    mEngineInformation->disconnect();
     throw;
+  }
+}
+
+void RemDFDSettings::stopObserving() {
+  if (mObserving.exchange(false)) {
+    detachFromTableItems();
   }
 }
 

@@ -42,6 +42,12 @@ class RemDFDSettings : public zel::lang::Object,
   // Sends setting 0 when the flag changes; a flag already held sends nothing.
   void setDfdConfigFlag(bool flag);
 
+  // Ends the forwarding of item changes at once, also while another thread
+  // still holds the object (a full send or a configuration refresh): the
+  // replaced object must not reach the engine through a sink that the
+  // connector has taken back. The destructor does it otherwise.
+  void stopObserving();
+
  private:
   // The items named in the table, in the platform map's order; the map is
   // copied first, so the walk does not hold on to it while calling out.
@@ -57,6 +63,8 @@ class RemDFDSettings : public zel::lang::Object,
   std::atomic<bool> mInitialized;
   // Changed under the module's lock, read by the full send without it.
   std::atomic<bool> mDfdConfigFlag;
+  // Whether the observer is still attached to the table's items.
+  std::atomic<bool> mObserving{true};
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

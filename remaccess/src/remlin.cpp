@@ -291,6 +291,8 @@ void RemLin::sendAllDynamicDeviceSettings() {
   const std::shared_ptr<DynamicDeviceSettings> settings =
       requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
   settings->sendAll();
+  // The same read as getShiftingOffset, so the engine gets the offset the
+  // connector would read.
   settings->setShiftingOffset(getShiftingOffset());
 }
 
@@ -308,8 +310,6 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
   return settings;
 }
 
-// The same read as getShiftingOffset, so the engine gets the offset the
-// connector would read.
 // ---------------------------------------------------------------- DFD finisher settings
 
 // mDFDSettings is replaced under the lock but read without it, so every access
@@ -317,17 +317,29 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 // released by the call that replaces it (with a new sink, while the lock is
 // still held), unless a full send on another thread still holds it; then it
 // goes when that send ends.
+namespace {
+
+// A replaced object stops forwarding before the setter returns, even when a
+// full send or a configuration refresh on another thread still holds it.
+void retire(const std::shared_ptr<RemDFDSettings>& previous) {
+  if (previous) {
+    previous->stopObserving();
+  }
+}
+
+}  // namespace
+
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    std::atomic_store(&mDFDSettings, std::shared_ptr<RemDFDSettings>());
+    retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  std::atomic_store(&mDFDSettings,
-                    std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
+  retire(std::atomic_exchange(
+      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1)));
 }
 
 void RemLin::sendAllDFDSettings() {

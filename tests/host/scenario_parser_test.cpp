@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.yaml:2: expected a readable model fixture (beside the scenario or in "
                     "tests/fixtures), found \"no-such-model.json\""},
         RefusalCase{"BrokenYaml", "steps:\n  - call: [x\n",
-                    "s.yaml:3: expected valid YAML: end of sequence flow not found"}),
+                    "s.yaml:3: expected valid YAML: end of sequence flow not found"},
+        RefusalCase{"ModelTextNotUtf8",
+                    "steps:\n  - load-model:\n      type: RES_MODULAR_RESOURCE_MODEL\n"
+                    "      attributes: {ATTR_NAME: caf\xE9}\n",
+                    "s.yaml:3: expected a model whose texts are UTF-8"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) {
       return std::string(param.param.label);
     });

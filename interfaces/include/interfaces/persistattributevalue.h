@@ -15,7 +15,8 @@ class RemAttributeValue {
 
   // Kind 0, the decimal text of the value.
   explicit RemAttributeValue(int value);
-  // Kind 10, the integer atoi makes of the text.
+  // Kind 10, the integer atoi makes of the text; a number beyond the range of
+  // int gives the nearer end of the range.
   explicit RemAttributeValue(const char* text);
   // Kind 167 (toner level) or 182 (dead-man's switch): the enumerator and its name.
   explicit RemAttributeValue(RemTonerReplacementLevelEnum value);

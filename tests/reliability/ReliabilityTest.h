@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ScratchDirectory.h"
+#include "StandIns.h"
+#include "remlin.h"
+
+namespace vm::test {
+
+// One call of the connector, with fixed arguments that the reliability model
+// (fixtures/reliability_model.json) serves without error.
+struct ConnectorCall {
+  std::string name;
+  std::function<void(zel::dvcprx::vosk_morvek::IRemAccess&)> call;
+  // For a write made of two steps, what a reader sees; a fault between the
+  // steps may leave the model changed but must not change what reads back.
+  std::function<std::string(zel::dvcprx::vosk_morvek::IRemAccess&)> observe = nullptr;
+};
+
+inline void PrintTo(const ConnectorCall& call, std::ostream* out) { *out << call.name; }
+
+// Every IRemAccess operation of this build that reaches the persistence
+// client, each once.
+std::vector<ConnectorCall> persistenceCalls();
+
+// A registered module on the reliability model, as the connector sees it,
+// in a working directory of its own where the marker directory lands.
+class ReliabilityTest : public StandInTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  zel::dvcprx::vosk_morvek::IRemAccess& access() { return *mModule; }
+
+  static void loadModel();
+  // The model as JSON: two dumps are equal exactly when the models are.
+  static std::string modelDump();
+  // Fails unless the active-object lock is free: no thread holds it, and a
+  // lock-taking operation on another thread completes.
+  void expectLockFree();
+
+  ScratchDirectory mScratch;
+  std::optional<WorkingDirectory> mWorkingDirectory;
+  std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
+};
+
+}  // namespace vm::test

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ReliabilityTest.h"
+#include "activeobject_control/ActiveObjectControl.h"
+#include "connector_control/ConnectorControl.h"
+#include "connector_control/RecordingSinks.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "fileutils.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
+#include "sysconfig_control/SystemConfigControl.h"
+#include "vosk_morvek/FatalError.h"
+
+namespace vm::test {
+namespace {
+
+namespace persist = zel::ctlrsvc::persistlib::control;
+namespace sysconfig = zel::iface::sysconfig::control;
+namespace eictl = com_zel::si::EngineInformation::control;
+namespace connector = zel::dvcprx::vosk_morvek::control;
+using connector::dfdSetting;
+using connector::dynamicSetting;
+using connector::RecordingDFDSettingsSink;
+using connector::RecordingDynamicDeviceSettingsSink;
+using connector::SinkCall;
+using zel::ctlrsvc::persistlib::PersistError;
+using zel::ctlrsvc::persistlib::Resource;
+namespace vm = zel::dvcprx::vosk_morvek;
+using zel::dvcprx::vosk_morvek::FatalError;
+using zel::dvcprx::vosk_morvek::IRemAccess;
+using zel::dvcprx::vosk_morvek::RemLin;
+
+constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
+
+// The operator writes an engine setting that feeds dynamic setting 0, and
+// every sink subscribed has heard of it once this returns.
+void operatorChangesBlack(int value) {
+  Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+  persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK, persist::integerValue(value));
+  persist::waitForNotifications();
+}
+
+// How many configuration calls an action makes when nothing fails.
+int configurationCallsOf(const std::function<void()>& action) {
+  sysconfig::clearCalls();
+  action();
+  return static_cast<int>(sysconfig::calls().size());
+}
+
+// Each operation runs once cleanly to learn how many persistence calls it
+// makes and what it leaves; then once per call, with that call failing.
+class PersistenceFaultTest : public ReliabilityTest,
+                             public ::testing::WithParamInterface<ConnectorCall> {};
+
+TEST_P(PersistenceFaultTest, EachFailingCallReachesTheCallerAndLeavesTheModelWholeAndTheLockFree) {
+  const ConnectorCall& operation = GetParam();
+  const auto state = [&operation, this] {
+    return operation.observe ? operation.observe(access()) : modelDump();
+  };
+  const std::string before = state();
+  const std::uint64_t start = persist::callCount();
+  operation.call(access());
+  const std::uint64_t calls = persist::callCount() - start;
+  const std::string after = state();
+  ASSERT_GT(calls, 0U);
+
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k) + " of " + std::to_string(calls));
+    loadModel();
+    persist::failAtCall(k);
+    EXPECT_THROW(operation.call(access()), PersistError);
+    persist::failAtCall(0);
+
+    const std::string now = state();
+    EXPECT_TRUE(now == before || now == after) << "a partial write:\n" << now;
+    expectLockFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, PersistenceFaultTest,
+                         ::testing::ValuesIn(persistenceCalls()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// The operations that go to the engine through the dynamic-settings object,
+// with a sink installed; the model holds a shifting offset of 4 and high
+// volume mode off.
+std::vector<ConnectorCall> dynamicSettingsCalls() {
+  return {
+      {"setShiftingOffset", [](IRemAccess& a) { a.setShiftingOffset(-7); }},
+      {"setHighVolumeModeEnabled", [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); }},
+      {"sendAllDynamicDeviceSettings", [](IRemAccess& a) { a.sendAllDynamicDeviceSettings(); }},
+      {"disableEngineScannerSettings", [](IRemAccess& a) { a.disableEngineScannerSettings(); }},
+  };
+}
+
+class DynamicSettingsFaultTest : public ReliabilityTest,
+                                 public ::testing::WithParamInterface<ConnectorCall> {
+ protected:
+  // A fresh object subscribed to the model loaded last.
+  void installSink() {
+    mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  }
+
+  // Notifications of the module's own writes reach the object on the delivery
+  // thread; they must have been handled before the calls are counted.
+  static std::uint64_t settledCallCount() {
+    persist::waitForNotifications();
+    return persist::callCount();
+  }
+};
+
+TEST_P(DynamicSettingsFaultTest,
+       EachFailingCallReachesTheCallerAndLeavesTheModelWholeAndTheLockFree) {
+  const ConnectorCall& operation = GetParam();
+  installSink();
+  const std::string before = modelDump();
+  const std::uint64_t start = settledCallCount();
+  operation.call(access());
+  const std::uint64_t calls = settledCallCount() - start;
+  const std::string after = modelDump();
+
+  if (calls == 0) {
+    // An operation that never reaches the persistence client leaves a fault
+    // armed for the next call to it.
+    persist::failAtCall(1);
+    EXPECT_NO_THROW(operation.call(access()));
+    EXPECT_THROW(Resource::getRoot(), PersistError);
+    EXPECT_EQ(modelDump(), after);
+    expectLockFree();
+    return;
+  }
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k) + " of " + std::to_string(calls));
+    loadModel();
+    installSink();
+    persist::waitForNotifications();
+    persist::failAtCall(k);
+    EXPECT_THROW(operation.call(access()), PersistError);
+    persist::failAtCall(0);
+    persist::waitForNotifications();
+
+    const std::string now = modelDump();
+    EXPECT_TRUE(now == before || now == after) << "a partial write:\n" << now;
+    expectLockFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, DynamicSettingsFaultTest,
+                         ::testing::ValuesIn(dynamicSettingsCalls()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// The DFD sink setter reads the configuration under the lock; a failing read
+// must leave the previous object forwarding to its sink, or none at all.
+class SinkSetterFaultTest : public ReliabilityTest {
+ protected:
+  void SetUp() override {
+    ReliabilityTest::SetUp();
+    eictl::addItem("dfd_in_velocity", 120);
+  }
+
+  // How many configuration calls a successful replacement makes.
+  int configurationCallsOfASetter() {
+    sysconfig::clearCalls();
+    mModule->setDFDSettingsSink(std::make_shared<RecordingDFDSettingsSink>());
+    const auto calls = static_cast<int>(sysconfig::calls().size());
+    mModule->setDFDSettingsSink(nullptr);
+    return calls;
+  }
+};
+
+TEST_F(SinkSetterFaultTest, FailingReplacementKeepsTheOldObjectForwardingToTheOldSink) {
+  const int calls = configurationCallsOfASetter();
+  ASSERT_GT(calls, 0);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto installed = std::make_shared<RecordingDFDSettingsSink>();
+    mModule->setDFDSettingsSink(installed);
+    mModule->sendAllDFDSettings();
+    installed->log().clear();
+
+    auto rejected = std::make_shared<RecordingDFDSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDFDSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    eictl::changeValue("dfd_in_velocity", 200 + k);
+    eictl::waitForDeliveries();
+    EXPECT_EQ(installed->log().calls(), std::vector<SinkCall>{dfdSetting(44, 200 + k)});
+    EXPECT_EQ(rejected->log().size(), 0U);
+    EXPECT_EQ(eictl::connectedCount(), 1U);
+    expectLockFree();
+  }
+}
+
+TEST_F(SinkSetterFaultTest, FailingFirstInstallationLeavesNoObject) {
+  const int calls = configurationCallsOfASetter();
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto rejected = std::make_shared<RecordingDFDSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDFDSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    mModule->sendAllDFDSettings();
+    eictl::changeValue("dfd_in_velocity", 300 + k);
+    eictl::waitForDeliveries();
+    EXPECT_EQ(rejected->log().size(), 0U);
+    EXPECT_EQ(eictl::connectedCount(), 0U);
+    expectLockFree();
+  }
+}
+
+// The dynamic-settings sink setter subscribes the new object and unsubscribes
+// the old one. A fault at any of those calls must leave exactly one whole
+// object: an operator change reaches one sink once, and removing the object
+// leaves no subscription behind.
+class DynamicSinkFaultTest : public ReliabilityTest {};
+
+TEST_F(DynamicSinkFaultTest, FailingReplacementLeavesOneWholeObjectAndNoStraySubscription) {
+  mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  const std::uint64_t start = persist::callCount();
+  mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  const std::uint64_t calls = persist::callCount() - start;
+  mModule->setDynamicDeviceSettingsSink(nullptr);
+  ASSERT_GT(calls, 0U);
+
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " + std::to_string(calls));
+    auto installed = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    mModule->setDynamicDeviceSettingsSink(installed);
+    auto candidate = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    persist::failAtCall(k);
+    EXPECT_THROW(mModule->setDynamicDeviceSettingsSink(candidate), PersistError);
+    persist::failAtCall(0);
+
+    const int value = 40 + static_cast<int>(k);
+    operatorChangesBlack(value);
+    auto reached = installed->log().take();
+    const auto alsoReached = candidate->log().take();
+    reached.insert(reached.end(), alsoReached.begin(), alsoReached.end());
+    EXPECT_EQ(reached, std::vector<SinkCall>{dynamicSetting(0, value)});
+    expectLockFree();
+
+    mModule->setDynamicDeviceSettingsSink(nullptr);
+    EXPECT_EQ(persist::subscriptionCount(), 0U);
+  }
+}
+
+// Faults of the system configuration in the operations and notifications
+// that read it after registration: the error reaches whoever called (the
+// connector, or the configuration for its notifications, which hands back
+// what the client raised), the lock is free afterwards and nothing the read
+// would have decided has changed.
+class ConfigurationFaultTest : public ReliabilityTest {
+ protected:
+  void SetUp() override {
+    ReliabilityTest::SetUp();
+    eictl::addItem("dfd_in_velocity", 120);
+  }
+};
+
+TEST_F(ConfigurationFaultTest, FailingPolicyReadReachesTheConnector) {
+  const int calls = configurationCallsOf([this] { mModule->isUpgradingPolicyManual(); });
+  ASSERT_GT(calls, 0);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->isUpgradingPolicyManual(), std::runtime_error);
+    sysconfig::failAtCall(0);
+    expectLockFree();
+  }
+}
+
+// Both ways: the marker is neither made nor removed by a notification whose
+// policy read failed, and the next notification brings it in line.
+TEST_F(ConfigurationFaultTest, FailingPolicyNotificationLeavesTheMarkerAsItWas) {
+  sysconfig::setUpgradingAllowed(false);
+  const int calls =
+      configurationCallsOf([] { ASSERT_EQ(sysconfig::fireControllerNotification(2), ""); });
+  ASSERT_TRUE(vm::existsDir(kMarker));
+  ASSERT_GT(calls, 0);
+
+  for (const bool allowed : {true, false}) {
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(allowed ? "to automatic" : "to manual") +
+                   ", failing configuration call " + std::to_string(k));
+      const bool markerBefore = vm::existsDir(kMarker);
+      sysconfig::setUpgradingAllowed(allowed);
+      sysconfig::failAtCall(k);
+      const std::string error = sysconfig::fireControllerNotification(2);
+      sysconfig::failAtCall(0);
+
+      EXPECT_NE(error.find("fault injected"), std::string::npos) << error;
+      EXPECT_EQ(vm::existsDir(kMarker), markerBefore);
+      expectLockFree();
+      // Back to where the next round starts from.
+      sysconfig::setUpgradingAllowed(!allowed);
+      ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
+    }
+    ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
+    sysconfig::setUpgradingAllowed(allowed);
+    ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
+    EXPECT_EQ(vm::existsDir(kMarker), !allowed);
+  }
+}
+
+// A failed refresh keeps the flag the object had (the next clean refresh
+// still sends the change) and the object forwarding item changes.
+TEST_F(ConfigurationFaultTest, FailingDfdRefreshKeepsTheFlagAndTheForwarding) {
+  auto sink = std::make_shared<RecordingDFDSettingsSink>();
+  mModule->setDFDSettingsSink(sink);
+  mModule->sendAllDFDSettings();
+  sysconfig::setDfdConfigurationValue(1);
+  const int calls =
+      configurationCallsOf([] { ASSERT_EQ(sysconfig::fireEngineNotification(11), ""); });
+  sysconfig::setDfdConfigurationValue(0);
+  ASSERT_EQ(sysconfig::fireEngineNotification(11), "");
+  sink->log().clear();
+  ASSERT_GT(calls, 0);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    sysconfig::setDfdConfigurationValue(1);
+    sysconfig::failAtCall(k);
+    const std::string error = sysconfig::fireEngineNotification(11);
+    sysconfig::failAtCall(0);
+
+    EXPECT_NE(error.find("fault injected"), std::string::npos) << error;
+    EXPECT_EQ(sink->log().take(), std::vector<SinkCall>());
+    expectLockFree();
+    eictl::changeValue("dfd_in_velocity", 400 + k);
+    eictl::waitForDeliveries();
+    EXPECT_EQ(sink->log().take(), std::vector<SinkCall>{dfdSetting(44, 400 + k)});
+    ASSERT_EQ(sysconfig::fireEngineNotification(11), "");
+    EXPECT_EQ(sink->log().take(), std::vector<SinkCall>{dfdSetting(0, 0)});
+
+    sysconfig::setDfdConfigurationValue(0);
+    ASSERT_EQ(sysconfig::fireEngineNotification(11), "");
+    sink->log().clear();
+  }
+}
+
+// The dynamic-settings setter reads the shredding permission under the lock
+// before it builds the new object.
+TEST_F(ConfigurationFaultTest,
+       FailingDynamicSinkReplacementKeepsTheOldObjectForwardingToTheOldSink) {
+  const int calls = configurationCallsOf([this] {
+    mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  });
+  mModule->setDynamicDeviceSettingsSink(nullptr);
+  ASSERT_GT(calls, 0);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto installed = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    mModule->setDynamicDeviceSettingsSink(installed);
+    auto rejected = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDynamicDeviceSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    operatorChangesBlack(60 + k);
+    EXPECT_EQ(installed->log().take(), std::vector<SinkCall>{dynamicSetting(0, 60 + k)});
+    mModule->sendAllDynamicDeviceSettings();
+    EXPECT_GT(installed->log().size(), 0U);
+    EXPECT_EQ(rejected->log().size(), 0U);
+    expectLockFree();
+
+    mModule->setDynamicDeviceSettingsSink(nullptr);
+    EXPECT_EQ(persist::subscriptionCount(), 0U);
+  }
+}
+
+TEST_F(ConfigurationFaultTest, FailingFirstDynamicSinkInstallationLeavesNoObject) {
+  const int calls = configurationCallsOf([this] {
+    mModule->setDynamicDeviceSettingsSink(std::make_shared<RecordingDynamicDeviceSettingsSink>());
+  });
+  mModule->setDynamicDeviceSettingsSink(nullptr);
+
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    auto rejected = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(mModule->setDynamicDeviceSettingsSink(rejected), std::runtime_error);
+    sysconfig::failAtCall(0);
+
+    EXPECT_EQ(persist::subscriptionCount(), 0U);
+    operatorChangesBlack(70 + k);
+    EXPECT_THROW(mModule->sendAllDynamicDeviceSettings(), FatalError);
+    EXPECT_EQ(rejected->log().size(), 0U);
+    expectLockFree();
+  }
+}
+
+// Registration makes calls to both stand-ins; a fault at any of them leaves
+// the lock free, confirms nothing and hands nothing to the connector.
+class RegistrationFaultTest : public StandInTest {};
+
+TEST_F(RegistrationFaultTest, EachFailingPlatformCallLeavesTheLockFreeAndConfirmsNothing) {
+  int configurationCalls = 0;
+  std::uint64_t persistenceCalls = 0;
+  {
+    auto module = std::make_shared<RemLin>();
+    module->registerModule();
+    configurationCalls = static_cast<int>(sysconfig::calls().size());
+    persistenceCalls = persist::callCount();
+    connector::reset();
+  }
+  ASSERT_GT(configurationCalls, 0);
+
+  const auto expectNothingHandedOver = [] {
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    EXPECT_TRUE(kesh2::control::confirmations().empty());
+    EXPECT_EQ(connector::setRemAccessCount(), 0);
+  };
+  for (int k = 1; k <= configurationCalls; ++k) {
+    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    resetStandIns();
+    auto module = std::make_shared<RemLin>();
+    sysconfig::failAtCall(k);
+    EXPECT_THROW(module->registerModule(), std::runtime_error);
+    expectNothingHandedOver();
+  }
+  for (std::uint64_t k = 1; k <= persistenceCalls; ++k) {
+    SCOPED_TRACE("failing persistence call " + std::to_string(k));
+    resetStandIns();
+    auto module = std::make_shared<RemLin>();
+    persist::failAtCall(k);
+    EXPECT_THROW(module->registerModule(), PersistError);
+    expectNothingHandedOver();
+  }
+}
+
+}  // namespace
+}  // namespace vm::test
