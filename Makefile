@@ -69,7 +69,8 @@ bench: deps
 
 # The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
 # under Wine. The cross dependencies and the Wine prefixes are cached in
-# build-windows/deps; drive D: is a scratch folder emptied on every run.
+# build-windows/deps; drive D: is a scratch folder emptied on every run. A
+# test that hangs in Wine fails after 5 minutes instead of holding up the run.
 WIN_BUILD ?= $(CURDIR)/build-windows
 WIN_DEPS := $(WIN_BUILD)/deps
 WIN_D_DRIVE := $(WIN_BUILD)/d_drive
@@ -81,7 +82,7 @@ test-windows: deps
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i686-w64-mingw32.cmake \
 	  -DWIN_DEPS_PREFIX=$(WIN_DEPS)/prefix >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
