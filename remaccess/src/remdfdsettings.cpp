@@ -1,6 +1,7 @@
 #include "remdfdsettings.h"
 
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "interfaces/reporting.h"
@@ -20,6 +21,30 @@ constexpr int kSetValueMethodNotForwarded = 2;
 constexpr int kConfigSetting = 0;
 
 bool isInTable(const std::string& name) { return DfdSettingTable.count(name) != 0; }
+
+// Looks names up in the table. The names of a walk over the platform's map
+// come in the table's own order, so the search goes on from the place of the
+// last name found, one comparison per name; a name the cursor has passed, or
+// one not in the table, is searched for afresh.
+class TableCursor {
+ public:
+  std::map<std::string, int>::const_iterator find(const std::string& name) {
+    while (mNext != DfdSettingTable.end()) {
+      const int order = mNext->first.compare(name);
+      if (order == 0) {
+        return mNext++;
+      }
+      if (order > 0) {
+        break;
+      }
+      ++mNext;
+    }
+    return DfdSettingTable.find(name);
+  }
+
+ private:
+  std::map<std::string, int>::const_iterator mNext = DfdSettingTable.begin();
+};
 
 }  // namespace
 
@@ -54,10 +79,11 @@ void RemDFDSettings::sendAllDFDSettings() {
   // and its value read once.
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
+  TableCursor table;
   for (const auto& entry : items) {
     EngineInformationItem* item = entry.second;
     const std::string name = item->getName();
-    const auto setting = DfdSettingTable.find(name);
+    const auto setting = table.find(name);
     if (setting == DfdSettingTable.end()) {
       continue;
     }
