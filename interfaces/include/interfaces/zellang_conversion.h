@@ -115,8 +115,8 @@ class Converter {
     const std::string function = std::string("zel::lang::Converter<") +
                                  ConversionTypeName<A>::kText + "," + ConversionTypeName<B>::kText +
                                  ">::" + operation;
-    Assertion::fatal(zel::dvcprx::vosk_morvek::diag::kComponent, conversion::kSourceName,
-                     function.c_str(), line, message.c_str());
+    Assertion::fatal(zel::dvcprx::vosk_morvek::diag::kComponent, conversion::kSourceName, function,
+                     line, message);
   }
 
   std::map<A, B> mConversion;
