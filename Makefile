@@ -71,6 +71,9 @@ bench: deps
 # under Wine. The cross dependencies and the Wine prefixes are cached in
 # build-windows/deps; drive D: is a scratch folder emptied on every run. A
 # test that hangs in Wine fails after 5 minutes instead of holding up the run.
+# Wine itself has now and then crashed a test process at exit after the test
+# had passed (twice, not reproduced since), so a failed test is run once more
+# under Wine: only a failure that repeats fails the run.
 WIN_BUILD ?= $(CURDIR)/build-windows
 WIN_DEPS := $(WIN_BUILD)/deps
 WIN_D_DRIVE := $(WIN_BUILD)/d_drive
@@ -82,7 +85,7 @@ test-windows: deps
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i686-w64-mingw32.cmake \
 	  -DWIN_DEPS_PREFIX=$(WIN_DEPS)/prefix >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
