@@ -20,39 +20,29 @@ namespace {
 constexpr const char* kBoostComponent = "BOOST";
 
 #if defined(_WIN32)
+using LibraryHandle = HMODULE;
 constexpr const char* kFacilityLibrary = "dml.dus.dll";
 
-class FacilityLibrary {
- public:
-  FacilityLibrary() : mHandle(LoadLibraryA(kFacilityLibrary)) {}
-  ~FacilityLibrary() {
-    if (mHandle != nullptr) {
-      FreeLibrary(mHandle);
-    }
-  }
-  FacilityLibrary(const FacilityLibrary&) = delete;
-  FacilityLibrary& operator=(const FacilityLibrary&) = delete;
-
-  template <typename Function>
-  Function find(const char* name) const {
-    if (mHandle == nullptr) {
-      return nullptr;
-    }
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(mHandle, name)));
-  }
-
- private:
-  HMODULE mHandle;
-};
+LibraryHandle openLibrary(const char* name) { return LoadLibraryA(name); }
+void closeLibrary(LibraryHandle handle) { FreeLibrary(handle); }
+void* findSymbol(LibraryHandle handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(handle, name));
+}
 #else
+using LibraryHandle = void*;
 constexpr const char* kFacilityLibrary = "libdml.dus.so";
 
+LibraryHandle openLibrary(const char* name) { return dlopen(name, RTLD_NOW); }
+void closeLibrary(LibraryHandle handle) { dlclose(handle); }
+void* findSymbol(LibraryHandle handle, const char* name) { return dlsym(handle, name); }
+#endif
+
 class FacilityLibrary {
  public:
-  FacilityLibrary() : mHandle(dlopen(kFacilityLibrary, RTLD_NOW)) {}
+  FacilityLibrary() : mHandle(openLibrary(kFacilityLibrary)) {}
   ~FacilityLibrary() {
     if (mHandle != nullptr) {
-      dlclose(mHandle);
+      closeLibrary(mHandle);
     }
   }
   FacilityLibrary(const FacilityLibrary&) = delete;
@@ -63,13 +53,12 @@ class FacilityLibrary {
     if (mHandle == nullptr) {
       return nullptr;
     }
-    return reinterpret_cast<Function>(dlsym(mHandle, name));
+    return reinterpret_cast<Function>(findSymbol(mHandle, name));
   }
 
  private:
-  void* mHandle;
+  LibraryHandle mHandle;
 };
-#endif
 
 [[noreturn]] void reportAndRaise(const char* expression, const char* message, const char* function,
                                  const char* file, long line) {
