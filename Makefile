@@ -12,7 +12,7 @@ TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
               --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
 
-.PHONY: all deps build test demo test-asan test-tsan fuzz bench test-windows clean format
+.PHONY: all deps build test demo test-asan test-tsan fuzz bench test-windows clean format lint
 
 all: build
 
@@ -89,6 +89,14 @@ test-windows: deps
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The formatting and the static checks of .clang-tidy over every source the
+# main build compiles (module, stand-ins, simulator, tests); any finding fails.
+lint: build
+	@scripts/install-deps.sh clang-format clang-tidy
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	@run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+	  { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-fuzz build-windows

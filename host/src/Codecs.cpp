@@ -120,8 +120,10 @@ T decodeFields(const YAML::Node& node, const std::vector<Field<T>>& fields, cons
         names += names.empty() ? "" : ", ";
         names += candidate.name;
       }
-      throw NodeError(entry.first, std::string("expected a ") + what + " field (" + names +
-                                       "), found \"" + name + "\"");
+      std::string message = std::string("expected a ") + what + " field (";
+      message += names;
+      message += "), found \"" + name + "\"";
+      throw NodeError(entry.first, message);
     }
   }
   return value;

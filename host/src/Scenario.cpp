@@ -63,8 +63,9 @@ void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys,
   for (const auto& entry : map) {
     const auto key = entry.first.Scalar();
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-      throw NodeError(entry.first, "expected a key of " + what + " (" + keysText(keys) +
-                                       "), found \"" + key + "\"");
+      std::string message = "expected a key of " + what;
+      message += " (" + keysText(keys) + "), found \"" + key + "\"";
+      throw NodeError(entry.first, message);
     }
   }
 }
@@ -203,7 +204,7 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
 // ---- what an action step may expect of its own outcome
 
 // An action that raises fails its step, unless the step says "error: <message>".
-Action withErrorExpectation(const YAML::Node& step, Action action) {
+Action withErrorExpectation(const YAML::Node& step, const Action& action) {
   if (!step["error"]) {
     return [action](IWorld& world, StepOutcome& outcome) {
       try {
@@ -770,7 +771,7 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
                               keysText(stepKinds()) + ")");
   }
   const YAML::Node kindNode = node.begin()->first;
-  const auto kind = kindNode.Scalar();
+  const auto& kind = kindNode.Scalar();
   const auto found = stepTable().find(kind);
   if (found == stepTable().end()) {
     throw NodeError(kindNode,

@@ -43,8 +43,7 @@ void removeDriveMarker() {
 fs::path makeWorkingDirectory() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate =
-        fs::temp_directory_path() / ("remaccess-host-" + std::to_string(random()));
+    fs::path candidate = fs::temp_directory_path() / ("remaccess-host-" + std::to_string(random()));
     if (fs::create_directory(candidate)) {
       fs::permissions(candidate, fs::perms::owner_all);
       return candidate;
@@ -194,13 +193,13 @@ void SimulatedController::setShreddingAllowed(bool allowed) {
 bool SimulatedController::upgradingAllowed() { return sysconfig::upgradingAllowed(); }
 
 std::string SimulatedController::fireEngineNotification(int number, std::int32_t argument) {
-  const auto raised = sysconfig::fireEngineNotification(number, argument);
+  auto raised = sysconfig::fireEngineNotification(number, argument);
   settle();
   return raised;
 }
 
 std::string SimulatedController::fireControllerNotification(int number, std::int32_t argument) {
-  const auto raised = sysconfig::fireControllerNotification(number, argument);
+  auto raised = sysconfig::fireControllerNotification(number, argument);
   settle();
   return raised;
 }

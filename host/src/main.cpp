@@ -41,9 +41,7 @@ std::vector<vm::host::Scenario> loadAll(const std::vector<std::string>& files) {
   return scenarios;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "remaccess-host: runs scenarios against the remote-access module, loaded as the "
       "controller's framework loads it. Without a scenario it runs the built-in sample."};
@@ -85,6 +83,19 @@ int main(int argc, char** argv) {
   } catch (const vm::host::ScenarioError& error) {
     std::cerr << "remaccess-host: refused: " << error.what() << '\n';
     return kRefused;
+  } catch (const std::exception& error) {
+    std::cerr << "remaccess-host: " << error.what() << '\n';
+    return kFailed;
+  }
+}
+
+}  // namespace
+
+// Whatever goes wrong before or after the scenarios run (locating the module,
+// writing the report) is told, never let out of main.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
   } catch (const std::exception& error) {
     std::cerr << "remaccess-host: " << error.what() << '\n';
     return kFailed;

@@ -77,7 +77,7 @@ class BlockingHandler : public INotifyAttribute {
 class SelfRemovingHandler : public INotifyAttribute,
                             public std::enable_shared_from_this<SelfRemovingHandler> {
  public:
-  explicit SelfRemovingHandler(Resource resource) : mResource(std::move(resource)) {}
+  explicit SelfRemovingHandler(const Resource& resource) : mResource(resource) {}
 
   void attributeChanged(const NotifyAttributeData&) override {
     ++mCalls;
@@ -310,6 +310,7 @@ TEST_F(PersistNotifyTest, ConcurrentReadersAndWritersSeeConsistentValues) {
   std::atomic<int> torn{0};
   std::atomic<int> missing{0};
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int reader = 0; reader < 4; ++reader) {
     threads.emplace_back([&] {
       for (int i = 0; i < kOperations; ++i) {

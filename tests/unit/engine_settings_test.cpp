@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
@@ -466,8 +467,8 @@ std::vector<std::string> trailingFlagsOf(const std::string& call) {
     arguments.insert(arguments.begin(), rest.substr(comma + 1));
     rest.erase(comma);
   }
-  const std::size_t flagCount = call.rfind("addAttribute(", 0) == 0 ? 2 : 1;
-  if (arguments.size() < flagCount) {
+  const std::ptrdiff_t flagCount = call.rfind("addAttribute(", 0) == 0 ? 2 : 1;
+  if (static_cast<std::ptrdiff_t>(arguments.size()) < flagCount) {
     return {};
   }
   return std::vector<std::string>(arguments.end() - flagCount, arguments.end());

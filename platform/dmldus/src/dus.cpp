@@ -58,7 +58,7 @@ DUS_PRINTF(1, 0) std::string vformat(const char* format, va_list args) {
   return text;
 }
 
-void store(Record record) {
+void store(const Record& record) {
   Facility& f = facility();
   std::function<void(const Record&)> listener;
   {
@@ -166,7 +166,7 @@ void dus_trc_log(const char* source, int line, const char* function, const char*
   record.function = function;
   record.component = component;
   record.message = message;
-  ctl::store(std::move(record));
+  ctl::store(record);
 }
 
 DusRecord* dus_sds_fatal(int severity, int code, const char* format, ...) {
@@ -198,7 +198,7 @@ void dus_sds_log(const char* source, int line, const char* function, const char*
   record->record.line = line;
   record->record.function = function;
   record->record.component = component;
-  ctl::store(std::move(record->record));
+  ctl::store(record->record);
   delete record;
 }
 }

@@ -172,7 +172,7 @@ std::shared_ptr<Node> modelFromText(const std::string& text) {
 
 std::string attributeKey(RemAttributeIDEnum id) {
   RemAttributeIDEnum named{};
-  const std::string name = ToString(id);
+  std::string name = ToString(id);
   if (attributeIdFromName(name, named) && named == id) {
     return name;
   }

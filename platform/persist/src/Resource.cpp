@@ -301,7 +301,9 @@ ResourceIterator Resource::end() {
   return ResourceIterator({}, children.size());
 }
 
+// The persistence interface takes the handler by value.
 void Resource::subscribeAttributeChanged(
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     std::shared_ptr<iface::persisti::INotifyAttribute> handler) {
   CallLog::record([] { return std::string("subscribeAttributeChanged"); });
   if (!handler) {
@@ -314,7 +316,9 @@ void Resource::subscribeAttributeChanged(
   detail::Notifier::instance().subscribe(mNode, handler);
 }
 
+// The persistence interface takes the handler by value.
 void Resource::unsubscribeAttributeChanged(
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     std::shared_ptr<iface::persisti::INotifyAttribute> handler) {
   CallLog::record([] { return std::string("unsubscribeAttributeChanged"); });
   if (!mNode) {
