@@ -22,28 +22,51 @@ constexpr int kConfigSetting = 0;
 
 bool isInTable(const std::string& name) { return DfdSettingTable.count(name) != 0; }
 
+struct TableEntry {
+  const std::string* name;
+  int setting;
+};
+
+// The table flattened into an array in its own order, so that the full send
+// steps through it without walking the map's tree.
+const std::vector<TableEntry>& flatTable() {
+  static const std::vector<TableEntry> entries = [] {
+    std::vector<TableEntry> flat;
+    flat.reserve(DfdSettingTable.size());
+    for (const auto& entry : DfdSettingTable) {
+      flat.push_back(TableEntry{&entry.first, entry.second});
+    }
+    return flat;
+  }();
+  return entries;
+}
+
+constexpr int kNotInTable = -1;
+
 // Looks names up in the table. The names of a walk over the platform's map
 // come in the table's own order, so the search goes on from the place of the
 // last name found, one comparison per name; a name the cursor has passed, or
 // one not in the table, is searched for afresh.
 class TableCursor {
  public:
-  std::map<std::string, int>::const_iterator find(const std::string& name) {
-    while (mNext != DfdSettingTable.end()) {
-      const int order = mNext->first.compare(name);
+  int find(const std::string& name) {
+    while (mNext != mEnd) {
+      const int order = mNext->name->compare(name);
       if (order == 0) {
-        return mNext++;
+        return (mNext++)->setting;
       }
       if (order > 0) {
         break;
       }
       ++mNext;
     }
-    return DfdSettingTable.find(name);
+    const auto found = DfdSettingTable.find(name);
+    return found == DfdSettingTable.end() ? kNotInTable : found->second;
   }
 
  private:
-  std::map<std::string, int>::const_iterator mNext = DfdSettingTable.begin();
+  std::vector<TableEntry>::const_iterator mNext = flatTable().begin();
+  std::vector<TableEntry>::const_iterator mEnd = flatTable().end();
 };
 
 }  // namespace
@@ -79,18 +102,23 @@ void RemDFDSettings::sendAllDFDSettings() {
   // and its value read once.
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
+  // The trace level is asked once for the whole send, not once per item.
+  const bool tracing = ::trace_enabled(2) != 0;
   TableCursor table;
   for (const auto& entry : items) {
     EngineInformationItem* item = entry.second;
     const std::string name = item->getName();
-    const auto setting = table.find(name);
-    if (setting == DfdSettingTable.end()) {
+    const int setting = table.find(name);
+    if (setting == kNotInTable) {
       continue;
     }
     const int value = item->getValue();
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
-              "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
-    mSink->setDFDSetting(setting->second, value);
+    if (tracing) {
+      diag::writeTrace(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
+                       ::dus_trc_msg("Sending initial DFD setting value to engine [%s = %d]",
+                                     name.c_str(), value));
+    }
+    mSink->setDFDSetting(setting, value);
   }
   sendConfigSetting(mDfdConfigFlag);
   mInitialized = true;
