@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
+#include "NodeRegistry.h"
 #include "Notifier.h"
 
 namespace zel::ctlrsvc::persistlib::detail {
@@ -16,9 +16,10 @@ namespace {
 constexpr RemResourceTypeID kRootType{1};
 
 struct ModelState {
+  ModelState() { registry.add(*root); }
+
   std::unique_ptr<Node> root = std::make_unique<Node>(kRootType);
-  // Every node of the model by its serial, the root included.
-  std::unordered_map<std::uint64_t, Node*> nodes{{root->serial, root.get()}};
+  NodeRegistry registry;
 };
 
 // Never destroyed: handles held by statics of other libraries may outlive
@@ -68,7 +69,7 @@ void registerTree(Node& top) {
   while (!pending.empty()) {
     Node* node = pending.back();
     pending.pop_back();
-    modelState().nodes[node->serial] = node;
+    modelState().registry.add(*node);
     for (const auto& child : node->children) {
       pending.push_back(child.get());
     }
@@ -82,7 +83,7 @@ void releaseTree(std::unique_ptr<Node> top) {
   while (!pending.empty()) {
     const std::unique_ptr<Node> node = std::move(pending.back());
     pending.pop_back();
-    modelState().nodes.erase(node->serial);
+    modelState().registry.remove(*node);
     for (auto& child : node->children) {
       pending.push_back(std::move(child));
     }
@@ -108,11 +109,7 @@ void replaceRoot(std::unique_ptr<Node> root) {
   releaseTree(std::exchange(modelState().root, std::move(root)));
 }
 
-Node* attachedNode(std::uint64_t serial) {
-  const auto& nodes = modelState().nodes;
-  const auto found = nodes.find(serial);
-  return found == nodes.end() ? nullptr : found->second;
-}
+Node* attachedNode(const NodeKey& key) { return modelState().registry.find(key); }
 
 Node& attachChild(Node& parent, std::unique_ptr<Node> child) {
   Node& added = *child;

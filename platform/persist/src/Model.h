@@ -17,8 +17,10 @@
 // The process-wide resource model. Every node field but the type and the
 // serial is guarded by the model lock: readers share it, writers hold it
 // alone. The model owns its nodes; a node that leaves it (removed, or its
-// model replaced) is freed at once, and handles find it by its serial, which
-// is never given to another node, so a stale handle finds nothing.
+// model replaced) is freed at once. A registry entry names each node of the
+// model; a handle looks its entry up and accepts the node only when the
+// entry still holds its serial. Entries are reused, serials never, so a
+// stale handle finds nothing.
 namespace zel::ctlrsvc::persistlib::detail {
 
 std::uint64_t nextNodeSerial();
@@ -30,8 +32,9 @@ struct Node {
   const std::uint64_t serial;
   std::vector<std::unique_ptr<Node>> children;
   std::map<int, control::StoredValue> attributes;
+  std::uint32_t entry = 0;  // in the registry, while the node is part of the model
 
-  NodeKey key() const { return {serial, type}; }
+  NodeKey key() const { return {serial, entry, type}; }
 };
 
 using ReadLock = std::shared_lock<ModelLock>;
@@ -45,9 +48,8 @@ WriteLock writeModel();
 Node& modelRoot();
 // Installs a new root; the old model leaves.
 void replaceRoot(std::unique_ptr<Node> root);
-// The node of the model with that serial; null when it has left the model
-// (or never was one).
-Node* attachedNode(std::uint64_t serial);
+// The node the key names; null when it has left the model (or the key names none).
+Node* attachedNode(const NodeKey& key);
 Node& attachChild(Node& parent, std::unique_ptr<Node> child);
 // The child with that serial leaves the model with everything below it;
 // false when the parent has no such child.

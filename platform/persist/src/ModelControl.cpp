@@ -13,7 +13,7 @@ using detail::Node;
 
 // The caller holds the model lock.
 Node& controlledNode(const Resource& resource, const char* operation) {
-  Node* node = detail::attachedNode(resource.key().serial);
+  Node* node = detail::attachedNode(resource.key());
   if (node == nullptr) {
     throw PersistError(std::string(operation) + ": the handle names no resource of the model");
   }

@@ -3,18 +3,22 @@
 namespace zel::ctlrsvc::persistlib::detail {
 namespace {
 
-std::size_t nextSlot() {
-  static std::atomic<std::size_t> next{0};
-  return next.fetch_add(1, std::memory_order_relaxed) % ModelLock::kSlots;
-}
+constexpr std::size_t kNoSlot = ModelLock::kSlots;
 
-// What a thread knows of its own hold on the model lock.
+// What a thread knows of its own hold on the model lock. Initialised by a
+// constant, so that reaching it needs no initialisation check; the slot is
+// given at the first read lock.
 struct ReaderState {
-  std::size_t slot = nextSlot();
+  std::size_t slot = kNoSlot;
   unsigned depth = 0;  // read locks this thread holds
 };
 
 thread_local ReaderState tReader;
+
+std::size_t nextSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) % ModelLock::kSlots;
+}
 
 }  // namespace
 
@@ -23,16 +27,18 @@ ModelLock& ModelLock::instance() {
   return *lock;
 }
 
-ModelLock::Slot& ModelLock::threadSlot() { return mSlots[tReader.slot]; }
-
 // The slot is counted before the writer flag is read, and a writer sets the
 // flag before it reads the slots (both sequentially consistent): of a reader
 // and a writer coming at once, at least one sees the other.
 void ModelLock::lock_shared() {
-  if (tReader.depth++ > 0) {
+  ReaderState& reader = tReader;
+  if (reader.depth++ > 0) {
     return;
   }
-  Slot& slot = threadSlot();
+  if (reader.slot == kNoSlot) {
+    reader.slot = nextSlot();
+  }
+  Slot& slot = mSlots[reader.slot];
   while (true) {
     slot.readers.fetch_add(1, std::memory_order_seq_cst);
     if (!mWriter.load(std::memory_order_seq_cst)) {
@@ -45,10 +51,11 @@ void ModelLock::lock_shared() {
 }
 
 void ModelLock::unlock_shared() {
-  if (--tReader.depth > 0) {
+  ReaderState& reader = tReader;
+  if (--reader.depth > 0) {
     return;
   }
-  leaveSlot(threadSlot());
+  leaveSlot(mSlots[reader.slot]);
 }
 
 // A writer waiting for this slot to empty is woken; a writer that comes later
@@ -65,6 +72,10 @@ void ModelLock::leaveSlot(Slot& slot) {
 void ModelLock::lock() {
   mWriterTurn.lock();
   mWriter.store(true, std::memory_order_seq_cst);
+  // Every reader that comes from here on sees the flag and steps back.
+  if (noReaders()) {
+    return;
+  }
   std::unique_lock<std::mutex> wait(mWaitMutex);
   mChanged.wait(wait, [this] { return noReaders(); });
 }
@@ -77,6 +88,8 @@ void ModelLock::unlock() {
   mChanged.notify_all();
   mWriterTurn.unlock();
 }
+
+bool ModelLock::writerPending() const { return mWriter.load(std::memory_order_seq_cst); }
 
 bool ModelLock::noReaders() const {
   for (const Slot& slot : mSlots) {

@@ -37,24 +37,26 @@ class ModelLock {
   void lock();
   void unlock();
 
+  // A writer holds the lock or waits for it (for tests that need a writer waiting).
+  bool writerPending() const;
+
   static constexpr std::size_t kSlots = 64;
 
  private:
-  // Padded to a cache line of its own: neighbouring readers must not write
-  // to one line.
-  struct alignas(64) Slot {
+  // Padded to two cache lines: readers of neighbouring slots must write
+  // neither to one line nor to a pair of lines the prefetcher fetches together.
+  struct alignas(128) Slot {
     std::atomic<std::uint32_t> readers{0};
   };
 
   ModelLock() = default;
 
-  Slot& threadSlot();
   void leaveSlot(Slot& slot);
   bool noReaders() const;
 
   Slot mSlots[kSlots];
-  alignas(64) std::atomic<bool> mWriter{false};
-  alignas(64) std::mutex mWriterTurn;  // one writer at a time
+  alignas(128) std::atomic<bool> mWriter{false};
+  alignas(128) std::mutex mWriterTurn;  // one writer at a time
   // Guards no data: it orders the waits on mChanged against the changes of
   // mWriter and of the slots, so that no wake-up is lost.
   std::mutex mWaitMutex;

@@ -23,7 +23,7 @@ Node& liveNode(const detail::NodeKey& key, const char* operation) {
   if (key.serial == 0) {
     throw PersistError(std::string(operation) + ": the handle names no resource");
   }
-  Node* node = detail::attachedNode(key.serial);
+  Node* node = detail::attachedNode(key);
   if (node == nullptr) {
     throw PersistError(std::string(operation) + ": " + detail::resourceTypeText(key.type) +
                        " is no longer part of the model");
@@ -63,10 +63,13 @@ void rewrite(const detail::NodeKey& handle, RemAttributeIDEnum id, const char* o
   detail::changeAttribute(node, id, std::move(value));
 }
 
-Resource childOrRaise(const Node* child, const Node& parent, const std::string& wanted) {
+// describeWanted() names the child looked for; it is made only for the
+// error, as a found child is the common case on every walk.
+template <typename DescribeWanted>
+Resource childOrRaise(const Node* child, const Node& parent, const DescribeWanted& describeWanted) {
   if (child == nullptr) {
     throw PersistError("getResource: " + detail::resourceTypeText(parent.type) + " has no child " +
-                       wanted);
+                       describeWanted());
   }
   return Resource(child->key());
 }
@@ -175,7 +178,7 @@ Resource Resource::getResource(RemResourceTypeID type, bool flag) {
   const detail::ReadLock lock = detail::readModel();
   const Node& node = liveNode(mKey, "getResource");
   return childOrRaise(detail::firstChildOfType(node, type), node,
-                      "of " + detail::resourceTypeText(type));
+                      [type] { return "of " + detail::resourceTypeText(type); });
 }
 
 Resource Resource::getResource(RemAttributeIDEnum id, const RemAttributeValue& value, bool flag) {
@@ -185,7 +188,7 @@ Resource Resource::getResource(RemAttributeIDEnum id, const RemAttributeValue& v
   const detail::ReadLock lock = detail::readModel();
   const Node& node = liveNode(mKey, "getResource");
   return childOrRaise(detail::firstChildWithText(node, id, value.getText()), node,
-                      "with " + ToString(id) + "=" + value.getText());
+                      [id, &value] { return "with " + ToString(id) + "=" + value.getText(); });
 }
 
 bool Resource::hasResource(RemResourceTypeID type) {

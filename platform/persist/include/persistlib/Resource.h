@@ -31,11 +31,13 @@ struct AttributeItemByPath {
 
 namespace detail {
 // What a handle keeps of its resource: the number the model knows it by,
-// never given to another resource, and its type, which never changes. A
-// handle holds no reference to the resource itself, so that threads walking
-// the model at once write to nothing they share.
+// never given to another resource, the place where the model's registry
+// keeps it, and its type, which never changes. A handle holds no reference
+// to the resource itself, so that threads walking the model at once write to
+// nothing they share.
 struct NodeKey {
   std::uint64_t serial = 0;  // 0: no resource
+  std::uint32_t entry = 0;
   RemResourceTypeID type{};
 };
 }  // namespace detail
