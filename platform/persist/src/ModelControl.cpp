@@ -52,7 +52,7 @@ Resource addChild(Resource& parent, RemResourceTypeID type) {
 void removeChild(Resource& parent, Resource& child) {
   const detail::WriteLock lock = detail::writeModel();
   Node& node = controlledNode(parent, "removeChild");
-  if (child.key().serial == 0 || !detail::removeChildNode(node, child.key().serial)) {
+  if (!detail::removeChildNode(node, child.key().serial)) {
     throw PersistError("removeChild: not a child of that resource");
   }
 }
