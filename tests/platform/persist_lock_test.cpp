@@ -96,6 +96,7 @@ TEST_F(PersistLockTest, WritersExcludeReadersAndEachOther) {
   int writesCounted = 0;  // guarded by the model lock alone
 
   std::vector<std::thread> threads;
+  threads.reserve(kWriters + kReaders);
   for (int writer = 0; writer < kWriters; ++writer) {
     threads.emplace_back([writer, &writesCounted] {
       Resource settings = byPath(kSettingsPath);
