@@ -103,7 +103,7 @@ TEST_F(PersistModelTest, TheAbsoluteRootPathNamesTheRoot) {
   bool found = false;
   const Resource root = Resource::getResourceByPath("/RES_MODULAR_RESOURCE_MODEL", found);
   ASSERT_TRUE(found);
-  EXPECT_EQ(root.node(), Resource::getRoot().node());
+  EXPECT_EQ(root.key().serial, Resource::getRoot().key().serial);
 }
 
 TEST_F(PersistModelTest, UnresolvedAndMalformedPathsAreNotFound) {

@@ -1,11 +1,13 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 
+#include "NodeRegistry.h"
 #include "Notifier.h"
 
 namespace zel::ctlrsvc::persistlib::detail {
@@ -14,8 +16,10 @@ namespace {
 constexpr RemResourceTypeID kRootType{1};
 
 struct ModelState {
-  std::shared_mutex mutex;
-  std::shared_ptr<Node> root = std::make_shared<Node>(kRootType);
+  ModelState() { registry.add(*root); }
+
+  std::unique_ptr<Node> root = std::make_unique<Node>(kRootType);
+  NodeRegistry registry;
 };
 
 // Never destroyed: handles held by statics of other libraries may outlive
@@ -46,37 +50,86 @@ bool matchesStep(const Node& node, const PathStep& step) {
   return value != nullptr && value->text == step.value;
 }
 
-std::shared_ptr<Node> firstMatchingChild(const Node& node, const PathStep& step) {
-  const auto found = std::find_if(
-      node.children.begin(), node.children.end(),
-      [&step](const std::shared_ptr<Node>& child) { return matchesStep(*child, step); });
-  return found == node.children.end() ? nullptr : *found;
+template <typename Matches>
+Node* firstChildWhere(const Node& node, const Matches& matches) {
+  const auto found =
+      std::find_if(node.children.begin(), node.children.end(),
+                   [&matches](const std::unique_ptr<Node>& child) { return matches(*child); });
+  return found == node.children.end() ? nullptr : found->get();
 }
 
-}  // namespace
-
-ReadLock readModel() { return ReadLock(modelState().mutex); }
-
-WriteLock writeModel() { return WriteLock(modelState().mutex); }
-
-const std::shared_ptr<Node>& modelRoot() { return modelState().root; }
-
-void replaceRoot(std::shared_ptr<Node> root) {
-  std::shared_ptr<Node> old = std::exchange(modelState().root, std::move(root));
-  detachTree(*old);
+Node* firstMatchingChild(const Node& node, const PathStep& step) {
+  return firstChildWhere(node, [&step](const Node& child) { return matchesStep(child, step); });
 }
 
-void detachTree(Node& top) {
-  // A work list instead of recursion: a model loaded from a file may be deep.
+// A work list instead of recursion, here and below: a model loaded from a
+// file may be deep.
+void registerTree(Node& top) {
   std::vector<Node*> pending{&top};
   while (!pending.empty()) {
     Node* node = pending.back();
     pending.pop_back();
-    node->attached = false;
+    modelState().registry.add(*node);
     for (const auto& child : node->children) {
       pending.push_back(child.get());
     }
   }
+}
+
+// Takes the tree out of the registry and frees it node by node.
+void releaseTree(std::unique_ptr<Node> top) {
+  std::vector<std::unique_ptr<Node>> pending;
+  pending.push_back(std::move(top));
+  while (!pending.empty()) {
+    const std::unique_ptr<Node> node = std::move(pending.back());
+    pending.pop_back();
+    modelState().registry.remove(*node);
+    for (auto& child : node->children) {
+      pending.push_back(std::move(child));
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t nextNodeSerial() {
+  // 64 bits do not run out: a serial is never given twice.
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ReadLock readModel() { return ReadLock(ModelLock::instance()); }
+
+WriteLock writeModel() { return WriteLock(ModelLock::instance()); }
+
+Node& modelRoot() { return *modelState().root; }
+
+void replaceRoot(std::unique_ptr<Node> root) {
+  registerTree(*root);
+  releaseTree(std::exchange(modelState().root, std::move(root)));
+}
+
+Node* attachedNode(const NodeKey& key) { return modelState().registry.find(key); }
+
+Node& attachChild(Node& parent, std::unique_ptr<Node> child) {
+  Node& added = *child;
+  registerTree(added);
+  parent.children.push_back(std::move(child));
+  return added;
+}
+
+bool removeChildNode(Node& parent, std::uint64_t serial) {
+  auto& children = parent.children;
+  const auto found = std::find_if(
+      children.begin(), children.end(),
+      [serial](const std::unique_ptr<Node>& child) { return child->serial == serial; });
+  if (found == children.end()) {
+    return false;
+  }
+  std::unique_ptr<Node> child = std::move(*found);
+  children.erase(found);
+  releaseTree(std::move(child));
+  return true;
 }
 
 const control::StoredValue* findAttribute(const Node& node, RemAttributeIDEnum id) {
@@ -84,24 +137,19 @@ const control::StoredValue* findAttribute(const Node& node, RemAttributeIDEnum i
   return found == node.attributes.end() ? nullptr : &found->second;
 }
 
-std::shared_ptr<Node> firstChildOfType(const Node& node, RemResourceTypeID type) {
-  PathStep step;
-  step.type = type;
-  return firstMatchingChild(node, step);
+Node* firstChildOfType(const Node& node, RemResourceTypeID type) {
+  return firstChildWhere(node, [type](const Node& child) { return child.type == type; });
 }
 
-std::shared_ptr<Node> firstChildWithText(const Node& node, RemAttributeIDEnum id,
-                                         const std::string& text) {
-  const auto found = std::find_if(node.children.begin(), node.children.end(),
-                                  [&](const std::shared_ptr<Node>& child) {
-                                    const control::StoredValue* value = findAttribute(*child, id);
-                                    return value != nullptr && value->text == text;
-                                  });
-  return found == node.children.end() ? nullptr : *found;
+Node* firstChildWithText(const Node& node, RemAttributeIDEnum id, const std::string& text) {
+  return firstChildWhere(node, [&](const Node& child) {
+    const control::StoredValue* value = findAttribute(child, id);
+    return value != nullptr && value->text == text;
+  });
 }
 
-std::shared_ptr<Node> resolveResourcePath(const ResourcePath& path) {
-  std::shared_ptr<Node> current = modelRoot();
+Node* resolveResourcePath(const ResourcePath& path) {
+  Node* current = &modelRoot();
   auto step = path.steps.begin();
   if (path.absolute) {
     if (step == path.steps.end() || !matchesStep(*current, *step)) {
@@ -109,29 +157,27 @@ std::shared_ptr<Node> resolveResourcePath(const ResourcePath& path) {
     }
     ++step;
   }
-  for (; step != path.steps.end() && current; ++step) {
+  for (; step != path.steps.end() && current != nullptr; ++step) {
     current = firstMatchingChild(*current, *step);
   }
   return current;
 }
 
-std::shared_ptr<Node> resolveAttributePath(const std::shared_ptr<Node>& start,
-                                           const AttributePath& path) {
-  std::shared_ptr<Node> current = start;
-  for (auto type = path.types.begin(); type != path.types.end() && current; ++type) {
+Node* resolveAttributePath(Node& start, const AttributePath& path) {
+  Node* current = &start;
+  for (auto type = path.types.begin(); type != path.types.end() && current != nullptr; ++type) {
     current = firstChildOfType(*current, *type);
   }
-  if (!current || findAttribute(*current, path.attribute) == nullptr) {
+  if (current == nullptr || findAttribute(*current, path.attribute) == nullptr) {
     return nullptr;
   }
   return current;
 }
 
-void changeAttribute(const std::shared_ptr<Node>& node, RemAttributeIDEnum id,
-                     control::StoredValue value) {
-  iface::persisti::NotifyAttributeData data(node->type, id, value.intValue, value.text);
-  node->attributes[id] = std::move(value);
-  Notifier::instance().queue(node, std::move(data));
+void changeAttribute(Node& node, RemAttributeIDEnum id, control::StoredValue value) {
+  iface::persisti::NotifyAttributeData data(node.type, id, value.intValue, value.text);
+  node.attributes[id] = std::move(value);
+  Notifier::instance().queue(node.serial, std::move(data));
 }
 
 std::string resourceTypeText(RemResourceTypeID type) {

@@ -1,6 +1,5 @@
 #include "persist_control/ModelControl.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "CallLog.h"
@@ -12,12 +11,13 @@ namespace {
 
 using detail::Node;
 
-const std::shared_ptr<Node>& controlledNode(const Resource& resource, const char* operation) {
-  const std::shared_ptr<Node>& node = resource.node();
-  if (!node || !node->attached) {
+// The caller holds the model lock.
+Node& controlledNode(const Resource& resource, const char* operation) {
+  Node* node = detail::attachedNode(resource.key());
+  if (node == nullptr) {
     throw PersistError(std::string(operation) + ": the handle names no resource of the model");
   }
-  return node;
+  return *node;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void resetModel() {
   detail::Notifier::instance().clearErrors();
   {
     const detail::WriteLock lock = detail::writeModel();
-    detail::replaceRoot(std::make_shared<Node>(RemResourceTypeID{1}));
+    detail::replaceRoot(std::make_unique<Node>(RemResourceTypeID{1}));
   }
   detail::CallLog::reset();
   detail::clearClients();
@@ -45,20 +45,16 @@ void resetModel() {
 
 Resource addChild(Resource& parent, RemResourceTypeID type) {
   const detail::WriteLock lock = detail::writeModel();
-  auto child = std::make_shared<Node>(type);
-  controlledNode(parent, "addChild")->children.push_back(child);
-  return Resource(std::move(child));
+  Node& node = controlledNode(parent, "addChild");
+  return Resource(detail::attachChild(node, std::make_unique<Node>(type)).key());
 }
 
 void removeChild(Resource& parent, Resource& child) {
   const detail::WriteLock lock = detail::writeModel();
-  auto& children = controlledNode(parent, "removeChild")->children;
-  const auto found = std::find(children.begin(), children.end(), child.node());
-  if (found == children.end()) {
+  Node& node = controlledNode(parent, "removeChild");
+  if (!detail::removeChildNode(node, child.key().serial)) {
     throw PersistError("removeChild: not a child of that resource");
   }
-  detail::detachTree(**found);
-  children.erase(found);
 }
 
 void writeAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value) {
@@ -68,17 +64,17 @@ void writeAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue
 
 void putAttribute(Resource& resource, RemAttributeIDEnum id, const StoredValue& value) {
   const detail::WriteLock lock = detail::writeModel();
-  controlledNode(resource, "putAttribute")->attributes[id] = value;
+  controlledNode(resource, "putAttribute").attributes[id] = value;
 }
 
 void removeAttribute(Resource& resource, RemAttributeIDEnum id) {
   const detail::WriteLock lock = detail::writeModel();
-  controlledNode(resource, "removeAttribute")->attributes.erase(id);
+  controlledNode(resource, "removeAttribute").attributes.erase(id);
 }
 
 std::optional<StoredValue> readAttribute(const Resource& resource, RemAttributeIDEnum id) {
   const detail::ReadLock lock = detail::readModel();
-  const StoredValue* value = detail::findAttribute(*controlledNode(resource, "readAttribute"), id);
+  const StoredValue* value = detail::findAttribute(controlledNode(resource, "readAttribute"), id);
   if (value == nullptr) {
     return std::nullopt;
   }

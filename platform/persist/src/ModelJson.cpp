@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -121,7 +122,7 @@ void attributesFromJson(const Json& attributes, Node& node, const std::string& p
   }
 }
 
-std::shared_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth);
+std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth);
 
 void childrenFromJson(const Json& children, Node& node, const std::string& place, int depth) {
   if (!children.is_array()) {
@@ -133,7 +134,7 @@ void childrenFromJson(const Json& children, Node& node, const std::string& place
   }
 }
 
-std::shared_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth) {
+std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth) {
   if (depth > kMaxDepth) {
     fail(place, "resources nested deeper than " + std::to_string(kMaxDepth));
   }
@@ -143,7 +144,7 @@ std::shared_ptr<Node> nodeFromJson(const Json& value, const std::string& place, 
   if (!value.contains("type")) {
     fail(member(place, "type"), "missing");
   }
-  auto node = std::make_shared<Node>(typeFromJson(value["type"], member(place, "type")));
+  auto node = std::make_unique<Node>(typeFromJson(value["type"], member(place, "type")));
   for (const auto& [key, field] : value.items()) {
     if (key == "attributes") {
       attributesFromJson(field, *node, member(place, key));
@@ -156,7 +157,7 @@ std::shared_ptr<Node> nodeFromJson(const Json& value, const std::string& place, 
   return node;
 }
 
-std::shared_ptr<Node> modelFromText(const std::string& text) {
+std::unique_ptr<Node> modelFromText(const std::string& text) {
   Json document;
   try {
     document = Json::parse(text);
@@ -220,7 +221,7 @@ Json nodeToJson(const Node& node) {
   return result;
 }
 
-void installModel(std::shared_ptr<Node> root) {
+void installModel(std::unique_ptr<Node> root) {
   const detail::WriteLock lock = detail::writeModel();
   detail::replaceRoot(std::move(root));
 }
@@ -245,7 +246,7 @@ void loadModelFile(const std::string& path) {
 
 std::string dumpModelJson() {
   const detail::ReadLock lock = detail::readModel();
-  return nodeToJson(*detail::modelRoot()).dump(2);
+  return nodeToJson(detail::modelRoot()).dump(2);
 }
 
 }  // namespace zel::ctlrsvc::persistlib::control

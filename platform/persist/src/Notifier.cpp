@@ -44,7 +44,7 @@ Notifier& Notifier::instance() {
   return *notifier;
 }
 
-void Notifier::subscribe(const std::shared_ptr<Node>& node, const Handler& handler) {
+void Notifier::subscribe(std::uint64_t node, const Handler& handler) {
   std::lock_guard<std::mutex> lock(mMutex);
   const bool present = std::any_of(
       mSubscriptions.begin(), mSubscriptions.end(),
@@ -56,13 +56,12 @@ void Notifier::subscribe(const std::shared_ptr<Node>& node, const Handler& handl
   mSubscriptionCount.store(mSubscriptions.size());
 }
 
-void Notifier::unsubscribe(const Node* node, const Handler& handler) {
+void Notifier::unsubscribe(std::uint64_t node, const Handler& handler) {
   std::vector<Subscription> removed;  // released after the lock: a handler's destructor may call in
   std::unique_lock<std::mutex> lock(mMutex);
   const auto kept = std::stable_partition(
-      mSubscriptions.begin(), mSubscriptions.end(), [&](const Subscription& entry) {
-        return entry.node.get() != node || entry.handler != handler;
-      });
+      mSubscriptions.begin(), mSubscriptions.end(),
+      [&](const Subscription& entry) { return entry.node != node || entry.handler != handler; });
   std::move(kept, mSubscriptions.end(), std::back_inserter(removed));
   mSubscriptions.erase(kept, mSubscriptions.end());
   mSubscriptionCount.store(mSubscriptions.size());
@@ -92,7 +91,7 @@ void Notifier::waitForRunningLocked(const std::vector<Subscription>& removed,
   });
 }
 
-void Notifier::queue(const std::shared_ptr<Node>& node, iface::persisti::NotifyAttributeData data) {
+void Notifier::queue(std::uint64_t node, iface::persisti::NotifyAttributeData data) {
   if (mSubscriptionCount.load() == 0) {
     return;
   }

@@ -14,8 +14,6 @@
 
 namespace zel::ctlrsvc::persistlib::detail {
 
-struct Node;
-
 // The subscriptions and the one delivery thread of the process. Notifications
 // are delivered in the order they were queued. The thread starts with the
 // first notification and is stopped and joined during static destruction
@@ -28,18 +26,20 @@ class Notifier {
 
   static Notifier& instance();
 
-  // Subscribing a handler that is already subscribed to that node does nothing.
-  void subscribe(const std::shared_ptr<Node>& node, const Handler& handler);
+  // Nodes are named by their serials, which stay valid after a node has left
+  // the model. Subscribing a handler that is already subscribed to that node
+  // does nothing.
+  void subscribe(std::uint64_t node, const Handler& handler);
   // Returns once the handler is no longer called for that node: a delivery to
   // it under way on another thread has finished. Called on the delivery
   // thread, it does not wait.
-  void unsubscribe(const Node* node, const Handler& handler);
+  void unsubscribe(std::uint64_t node, const Handler& handler);
   // Drops every subscription and every queued notification, waiting as
   // unsubscribe does.
   void dropAll();
 
   // Queues a change for the subscribers of the node; nothing when it has none.
-  void queue(const std::shared_ptr<Node>& node, iface::persisti::NotifyAttributeData data);
+  void queue(std::uint64_t node, iface::persisti::NotifyAttributeData data);
 
   // Returns once the queue is empty and nothing is being delivered. On the
   // delivery thread it returns at once.
@@ -56,11 +56,11 @@ class Notifier {
  private:
   struct Subscription {
     std::uint64_t id;
-    std::shared_ptr<Node> node;
+    std::uint64_t node;
     Handler handler;
   };
   struct Pending {
-    std::shared_ptr<Node> node;
+    std::uint64_t node;
     iface::persisti::NotifyAttributeData data;
   };
 

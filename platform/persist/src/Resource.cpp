@@ -19,15 +19,16 @@ std::string number(int value) { return std::to_string(value); }
 
 // The node a handle names, when it is still part of the model; the caller
 // holds the model lock.
-const std::shared_ptr<Node>& liveNode(const std::shared_ptr<Node>& node, const char* operation) {
-  if (!node) {
+Node& liveNode(const detail::NodeKey& key, const char* operation) {
+  if (key.serial == 0) {
     throw PersistError(std::string(operation) + ": the handle names no resource");
   }
-  if (!node->attached) {
-    throw PersistError(std::string(operation) + ": " + detail::resourceTypeText(node->type) +
+  Node* node = detail::attachedNode(key);
+  if (node == nullptr) {
+    throw PersistError(std::string(operation) + ": " + detail::resourceTypeText(key.type) +
                        " is no longer part of the model");
   }
-  return node;
+  return *node;
 }
 
 [[noreturn]] void raiseMissingAttribute(const Node& node, RemAttributeIDEnum id,
@@ -45,30 +46,32 @@ const control::StoredValue& existingAttribute(const Node& node, RemAttributeIDEn
   return *value;
 }
 
-control::StoredValue readStored(const std::shared_ptr<Node>& handle, RemAttributeIDEnum id,
+control::StoredValue readStored(const detail::NodeKey& handle, RemAttributeIDEnum id,
                                 const char* operation) {
   const detail::ReadLock lock = detail::readModel();
-  return existingAttribute(*liveNode(handle, operation), id, operation);
+  return existingAttribute(liveNode(handle, operation), id, operation);
 }
 
 // Replaces an attribute the resource holds with what make() derives from its
 // current value, and notifies.
 template <typename Make>
-void rewrite(const std::shared_ptr<Node>& handle, RemAttributeIDEnum id, const char* operation,
+void rewrite(const detail::NodeKey& handle, RemAttributeIDEnum id, const char* operation,
              const Make& make) {
   const detail::WriteLock lock = detail::writeModel();
-  const std::shared_ptr<Node>& node = liveNode(handle, operation);
-  control::StoredValue value = make(existingAttribute(*node, id, operation));
+  Node& node = liveNode(handle, operation);
+  control::StoredValue value = make(existingAttribute(node, id, operation));
   detail::changeAttribute(node, id, std::move(value));
 }
 
-std::shared_ptr<Node> childOrRaise(std::shared_ptr<Node> child, const Node& parent,
-                                   const std::string& wanted) {
-  if (!child) {
+// describeWanted() names the child looked for; it is made only for the
+// error, as a found child is the common case on every walk.
+template <typename DescribeWanted>
+Resource childOrRaise(const Node* child, const Node& parent, const DescribeWanted& describeWanted) {
+  if (child == nullptr) {
     throw PersistError("getResource: " + detail::resourceTypeText(parent.type) + " has no child " +
-                       wanted);
+                       describeWanted());
   }
-  return child;
+  return Resource(child->key());
 }
 
 std::string narrow(const std::wstring& text) {
@@ -86,23 +89,22 @@ control::StoredValue batchValue(const AttributeItemByPath& item) {
 
 // The nodes the items write to, in order; raises naming the first item that
 // does not resolve. The caller holds the model lock.
-std::vector<std::pair<std::shared_ptr<Node>, RemAttributeIDEnum>> resolveBatch(
-    const std::shared_ptr<Node>& start, const std::vector<AttributeItemByPath>& items,
-    const char* operation) {
-  std::vector<std::pair<std::shared_ptr<Node>, RemAttributeIDEnum>> targets;
+std::vector<std::pair<Node*, RemAttributeIDEnum>> resolveBatch(
+    Node& start, const std::vector<AttributeItemByPath>& items, const char* operation) {
+  std::vector<std::pair<Node*, RemAttributeIDEnum>> targets;
   targets.reserve(items.size());
   for (std::size_t index = 0; index < items.size(); ++index) {
     detail::AttributePath path;
-    std::shared_ptr<Node> target;
+    Node* target = nullptr;
     if (detail::parseAttributePath(items[index].path, path)) {
       target = detail::resolveAttributePath(start, path);
     }
-    if (!target) {
+    if (target == nullptr) {
       throw PersistError(std::string(operation) + ": item " + number(static_cast<int>(index)) +
                          ", path \"" + items[index].path + "\" does not lead to an attribute of " +
-                         detail::resourceTypeText(start->type));
+                         detail::resourceTypeText(start.type));
     }
-    targets.emplace_back(std::move(target), path.attribute);
+    targets.emplace_back(target, path.attribute);
   }
   return targets;
 }
@@ -120,12 +122,12 @@ Resource::Resource() = default;
 Resource::Resource(const Resource& other) = default;
 Resource& Resource::operator=(const Resource& other) = default;
 Resource::~Resource() = default;
-Resource::Resource(std::shared_ptr<detail::Node> node) : mNode(std::move(node)) {}
+Resource::Resource(const detail::NodeKey& key) : mKey(key) {}
 
 Resource Resource::getRoot() {
   CallLog::record([] { return std::string("getRoot"); });
   const detail::ReadLock lock = detail::readModel();
-  return Resource(detail::modelRoot());
+  return Resource(detail::modelRoot().key());
 }
 
 Resource Resource::getResourceByPath(const std::string& path, bool& found) {
@@ -136,9 +138,12 @@ Resource Resource::getResourceByPath(const std::string& path, bool& found) {
     return Resource();
   }
   const detail::ReadLock lock = detail::readModel();
-  std::shared_ptr<Node> node = detail::resolveResourcePath(parsed);
-  found = static_cast<bool>(node);
-  return Resource(std::move(node));
+  const Node* node = detail::resolveResourcePath(parsed);
+  if (node == nullptr) {
+    return Resource();
+  }
+  found = true;
+  return Resource(node->key());
 }
 
 void Resource::RegisterPersistClient(std::string clientName) {
@@ -171,9 +176,9 @@ void Resource::addMultipleSetAttributeByPath(std::vector<AttributeItemByPath>& i
 Resource Resource::getResource(RemResourceTypeID type, bool flag) {
   CallLog::record([&] { return "getResource(" + number(type) + "," + flagText(flag) + ")"; });
   const detail::ReadLock lock = detail::readModel();
-  const std::shared_ptr<Node>& node = liveNode(mNode, "getResource");
-  return Resource(childOrRaise(detail::firstChildOfType(*node, type), *node,
-                               "of " + detail::resourceTypeText(type)));
+  const Node& node = liveNode(mKey, "getResource");
+  return childOrRaise(detail::firstChildOfType(node, type), node,
+                      [type] { return "of " + detail::resourceTypeText(type); });
 }
 
 Resource Resource::getResource(RemAttributeIDEnum id, const RemAttributeValue& value, bool flag) {
@@ -181,52 +186,51 @@ Resource Resource::getResource(RemAttributeIDEnum id, const RemAttributeValue& v
     return "getResource(" + number(id) + "," + value.getText() + "," + flagText(flag) + ")";
   });
   const detail::ReadLock lock = detail::readModel();
-  const std::shared_ptr<Node>& node = liveNode(mNode, "getResource");
-  return Resource(childOrRaise(detail::firstChildWithText(*node, id, value.getText()), *node,
-                               "with " + ToString(id) + "=" + value.getText()));
+  const Node& node = liveNode(mKey, "getResource");
+  return childOrRaise(detail::firstChildWithText(node, id, value.getText()), node,
+                      [id, &value] { return "with " + ToString(id) + "=" + value.getText(); });
 }
 
 bool Resource::hasResource(RemResourceTypeID type) {
   CallLog::record([&] { return "hasResource(" + number(type) + ")"; });
   const detail::ReadLock lock = detail::readModel();
-  return detail::firstChildOfType(*liveNode(mNode, "hasResource"), type) != nullptr;
+  return detail::firstChildOfType(liveNode(mKey, "hasResource"), type) != nullptr;
 }
 
 bool Resource::hasResource(RemAttributeIDEnum id, const RemAttributeValue& value) {
   CallLog::record([&] { return "hasResource(" + number(id) + "," + value.getText() + ")"; });
   const detail::ReadLock lock = detail::readModel();
-  return detail::firstChildWithText(*liveNode(mNode, "hasResource"), id, value.getText()) !=
-         nullptr;
+  return detail::firstChildWithText(liveNode(mKey, "hasResource"), id, value.getText()) != nullptr;
 }
 
 bool Resource::hasAttribute(RemAttributeIDEnum id) {
   CallLog::record([&] { return "hasAttribute(" + number(id) + ")"; });
   const detail::ReadLock lock = detail::readModel();
-  return detail::findAttribute(*liveNode(mNode, "hasAttribute"), id) != nullptr;
+  return detail::findAttribute(liveNode(mKey, "hasAttribute"), id) != nullptr;
 }
 
 RemAttributeValue Resource::getAttribute(RemAttributeIDEnum id, bool flag) {
   CallLog::record([&] { return "getAttribute(" + number(id) + "," + flagText(flag) + ")"; });
-  control::StoredValue value = readStored(mNode, id, "getAttribute");
+  control::StoredValue value = readStored(mKey, id, "getAttribute");
   return RemAttributeValue::stored(value.kind, value.intValue, std::move(value.text));
 }
 
 bool Resource::getBoolAttribute(RemAttributeIDEnum id, bool flag) {
   CallLog::record([&] { return "getBoolAttribute(" + number(id) + "," + flagText(flag) + ")"; });
-  return readStored(mNode, id, "getBoolAttribute").intValue != 0;
+  return readStored(mKey, id, "getBoolAttribute").intValue != 0;
 }
 
 std::string Resource::getStdStringAttribute(RemAttributeIDEnum id, bool flag) {
   CallLog::record(
       [&] { return "getStdStringAttribute(" + number(id) + "," + flagText(flag) + ")"; });
-  return readStored(mNode, id, "getStdStringAttribute").text;
+  return readStored(mKey, id, "getStdStringAttribute").text;
 }
 
 void Resource::setAttribute(RemAttributeIDEnum id, const RemAttributeValue& value, bool flag) {
   CallLog::record([&] {
     return "setAttribute(" + number(id) + "," + value.getText() + "," + flagText(flag) + ")";
   });
-  rewrite(mNode, id, "setAttribute", [&value](const control::StoredValue&) {
+  rewrite(mKey, id, "setAttribute", [&value](const control::StoredValue&) {
     return control::StoredValue{value.getKind(), value.getIntValue(), value.getText()};
   });
 }
@@ -236,7 +240,7 @@ void Resource::setStdWStringAttribute(RemAttributeIDEnum id, const std::wstring&
   CallLog::record([&] {
     return "setStdWStringAttribute(" + number(id) + "," + text + "," + flagText(flag) + ")";
   });
-  rewrite(mNode, id, "setStdWStringAttribute", [&text](const control::StoredValue& current) {
+  rewrite(mKey, id, "setStdWStringAttribute", [&text](const control::StoredValue& current) {
     return control::StoredValue{current.kind, detail::leadingInteger(text), text};
   });
 }
@@ -245,7 +249,7 @@ void Resource::setBoolAttribute(RemAttributeIDEnum id, bool value, bool flag) {
   CallLog::record([&] {
     return "setBoolAttribute(" + number(id) + "," + flagText(value) + "," + flagText(flag) + ")";
   });
-  rewrite(mNode, id, "setBoolAttribute",
+  rewrite(mKey, id, "setBoolAttribute",
           [value](const control::StoredValue&) { return control::booleanValue(value); });
 }
 
@@ -256,9 +260,9 @@ void Resource::addAttribute(RemAttributeIDEnum id, const RemAttributeValue& init
            flagText(flag2) + ")";
   });
   const detail::WriteLock lock = detail::writeModel();
-  const std::shared_ptr<Node>& node = liveNode(mNode, "addAttribute");
-  if (detail::findAttribute(*node, id) != nullptr) {
-    throw PersistError("addAttribute: " + detail::resourceTypeText(node->type) +
+  Node& node = liveNode(mKey, "addAttribute");
+  if (detail::findAttribute(node, id) != nullptr) {
+    throw PersistError("addAttribute: " + detail::resourceTypeText(node.type) +
                        " already has attribute " + ToString(id));
   }
   detail::changeAttribute(node, id, {kind, initial.getIntValue(), initial.getText()});
@@ -272,7 +276,7 @@ void Resource::setMultipleAttributesByPath(std::vector<AttributeItemByPath>& ite
   mPendingBatch.clear();
   {
     const detail::ReadLock lock = detail::readModel();
-    resolveBatch(liveNode(mNode, "setMultipleAttributesByPath"), items,
+    resolveBatch(liveNode(mKey, "setMultipleAttributesByPath"), items,
                  "setMultipleAttributesByPath");
   }
   mPendingBatch = items;
@@ -282,22 +286,28 @@ void Resource::update() {
   CallLog::record([] { return std::string("update"); });
   const std::vector<AttributeItemByPath> batch = std::exchange(mPendingBatch, {});
   const detail::WriteLock lock = detail::writeModel();
-  const auto targets = resolveBatch(liveNode(mNode, "update"), batch, "update");
+  const auto targets = resolveBatch(liveNode(mKey, "update"), batch, "update");
   for (std::size_t index = 0; index < batch.size(); ++index) {
-    detail::changeAttribute(targets[index].first, targets[index].second, batchValue(batch[index]));
+    detail::changeAttribute(*targets[index].first, targets[index].second, batchValue(batch[index]));
   }
 }
 
 ResourceIterator Resource::begin() {
   CallLog::record([] { return std::string("begin"); });
   const detail::ReadLock lock = detail::readModel();
-  return ResourceIterator(liveNode(mNode, "begin")->children, 0);
+  const auto& children = liveNode(mKey, "begin").children;
+  std::vector<detail::NodeKey> keys;
+  keys.reserve(children.size());
+  for (const auto& child : children) {
+    keys.push_back(child->key());
+  }
+  return ResourceIterator(std::move(keys), 0);
 }
 
 ResourceIterator Resource::end() {
   CallLog::record([] { return std::string("end"); });
   const detail::ReadLock lock = detail::readModel();
-  const auto& children = liveNode(mNode, "end")->children;
+  const auto& children = liveNode(mKey, "end").children;
   return ResourceIterator({}, children.size());
 }
 
@@ -311,9 +321,9 @@ void Resource::subscribeAttributeChanged(
   }
   {
     const detail::ReadLock lock = detail::readModel();
-    liveNode(mNode, "subscribeAttributeChanged");
+    liveNode(mKey, "subscribeAttributeChanged");
   }
-  detail::Notifier::instance().subscribe(mNode, handler);
+  detail::Notifier::instance().subscribe(mKey.serial, handler);
 }
 
 // The persistence interface takes the handler by value.
@@ -321,20 +331,20 @@ void Resource::unsubscribeAttributeChanged(
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     std::shared_ptr<iface::persisti::INotifyAttribute> handler) {
   CallLog::record([] { return std::string("unsubscribeAttributeChanged"); });
-  if (!mNode) {
+  if (mKey.serial == 0) {
     throw PersistError("unsubscribeAttributeChanged: the handle names no resource");
   }
   // Also for a resource that has left the model: a subscriber must always be
   // able to let go, typically from a destructor, where raising would end the
   // process.
-  detail::Notifier::instance().unsubscribe(mNode.get(), handler);
+  detail::Notifier::instance().unsubscribe(mKey.serial, handler);
 }
 
 RemResourceTypeID Resource::getType() const {
-  if (!mNode) {
+  if (mKey.serial == 0) {
     throw PersistError("getType: the handle names no resource");
   }
-  return mNode->type;
+  return mKey.type;
 }
 
 ResourceIterator::ResourceIterator() = default;
@@ -342,10 +352,8 @@ ResourceIterator::ResourceIterator(const ResourceIterator& other) = default;
 ResourceIterator& ResourceIterator::operator=(const ResourceIterator& other) = default;
 ResourceIterator::~ResourceIterator() = default;
 
-ResourceIterator::ResourceIterator(std::vector<std::shared_ptr<detail::Node>> children,
-                                   std::size_t position)
-    : mChildren(
-          std::make_shared<const std::vector<std::shared_ptr<detail::Node>>>(std::move(children))),
+ResourceIterator::ResourceIterator(std::vector<detail::NodeKey> children, std::size_t position)
+    : mChildren(std::make_shared<const std::vector<detail::NodeKey>>(std::move(children))),
       mPosition(position) {}
 
 bool ResourceIterator::operator!=(const ResourceIterator& other) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,17 @@ struct AttributeItemByPath {
 };
 
 namespace detail {
-struct Node;
-}
+// What a handle keeps of its resource: the number the model knows it by,
+// never given to another resource, the place where the model's registry
+// keeps it, and its type, which never changes. A handle holds no reference
+// to the resource itself, so that threads walking the model at once write to
+// nothing they share.
+struct NodeKey {
+  std::uint64_t serial = 0;  // 0: no resource
+  std::uint32_t entry = 0;
+  RemResourceTypeID type{};
+};
+}  // namespace detail
 
 class ResourceIterator;
 
@@ -119,15 +129,15 @@ class Resource {
       std::shared_ptr<iface::persisti::INotifyAttribute> handler);
 
   // Stand-in accessors, neither counted nor logged.
-  bool isValid() const { return static_cast<bool>(mNode); }
+  bool isValid() const { return mKey.serial != 0; }
   RemResourceTypeID getType() const;
 
   // For the stand-in's own units.
-  explicit Resource(std::shared_ptr<detail::Node> node);
-  const std::shared_ptr<detail::Node>& node() const { return mNode; }
+  explicit Resource(const detail::NodeKey& key);
+  const detail::NodeKey& key() const { return mKey; }
 
  private:
-  std::shared_ptr<detail::Node> mNode;
+  detail::NodeKey mKey;
   std::vector<AttributeItemByPath> mPendingBatch;
 };
 
@@ -146,10 +156,10 @@ class ResourceIterator {
   virtual ResourceIterator& operator++();
 
   // For the stand-in's own units.
-  ResourceIterator(std::vector<std::shared_ptr<detail::Node>> children, std::size_t position);
+  ResourceIterator(std::vector<detail::NodeKey> children, std::size_t position);
 
  private:
-  std::shared_ptr<const std::vector<std::shared_ptr<detail::Node>>> mChildren;
+  std::shared_ptr<const std::vector<detail::NodeKey>> mChildren;
   std::size_t mPosition = 0;
   Resource mCurrent;
 };
