@@ -51,11 +51,11 @@ class TableCursor {
  public:
   int find(const std::string& name) {
     while (mNext != mEnd) {
-      const int order = mNext->name->compare(name);
-      if (order == 0) {
+      // The usual case, the very next entry, costs one equality test.
+      if (*mNext->name == name) {
         return (mNext++)->setting;
       }
-      if (order > 0) {
+      if (mNext->name->compare(name) > 0) {
         break;
       }
       ++mNext;
