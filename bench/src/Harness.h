@@ -22,9 +22,9 @@ std::vector<std::string>& unavailableOperations();
 // Runs one operation per iteration and keeps its heap allocations per
 // iteration and its throughput as counters.
 template <typename Body>
-void measure(benchmark::State& state, const ModelSpec& spec, Body& body) {
+void measure(benchmark::State& state, const ModelShape& shape, Body& body) {
   if (state.thread_index() == 0) {
-    World::instance().use(spec);
+    World::instance().use(shape);
   }
   const std::uint64_t before = allocationsOnThisThread();
   for (auto _ : state) {
@@ -37,9 +37,9 @@ void measure(benchmark::State& state, const ModelSpec& spec, Body& body) {
 
 // Whether the module can carry out the operation in this build.
 template <typename Body>
-bool available(const std::string& operation, const ModelSpec& spec, Body body) {
+bool available(const std::string& operation, const ModelShape& shape, Body body) {
   try {
-    World::instance().use(spec);
+    World::instance().use(shape);
     body();
     return true;
   } catch (const zel::dvcprx::vosk_morvek::FatalError&) {
@@ -49,46 +49,46 @@ bool available(const std::string& operation, const ModelSpec& spec, Body body) {
 }
 
 template <typename Body>
-benchmark::internal::Benchmark* registerOne(const std::string& name, const ModelSpec& spec,
+benchmark::internal::Benchmark* registerOne(const std::string& name, const ModelShape& shape,
                                             Body body) {
   return benchmark::RegisterBenchmark(
              name.c_str(),
-             [spec, body](benchmark::State& state) mutable { measure(state, spec, body); })
+             [shape, body](benchmark::State& state) mutable { measure(state, shape, body); })
       ->Unit(benchmark::kNanosecond);
 }
 
 // pair/<operation>/module and pair/<operation>/baseline.
 template <typename Module, typename Baseline>
-void registerPair(const std::string& operation, const ModelSpec& spec, Module module,
+void registerPair(const std::string& operation, const ModelShape& shape, Module module,
                   Baseline baseline) {
-  if (!available(operation, spec, module)) {
+  if (!available(operation, shape, module)) {
     return;
   }
-  registerOne("pair/" + operation + "/module", spec, module);
-  registerOne("pair/" + operation + "/baseline", spec, baseline);
+  registerOne("pair/" + operation + "/module", shape, module);
+  registerOne("pair/" + operation + "/baseline", shape, baseline);
 }
 
 template <typename Module, typename Baseline>
-void registerGrowth(const std::string& operation, int size, const ModelSpec& spec, Module module,
+void registerGrowth(const std::string& operation, int size, const ModelShape& shape, Module module,
                     Baseline baseline) {
-  if (!available(operation + "/" + std::to_string(size), spec, module)) {
+  if (!available(operation + "/" + std::to_string(size), shape, module)) {
     return;
   }
   const std::string suffix = "/" + std::to_string(size);
-  registerOne("growth/" + operation + "/module" + suffix, spec, module);
-  registerOne("growth/" + operation + "/baseline" + suffix, spec, baseline);
+  registerOne("growth/" + operation + "/module" + suffix, shape, module);
+  registerOne("growth/" + operation + "/baseline" + suffix, shape, baseline);
 }
 
 template <typename Module, typename Baseline>
-void registerThreads(const std::string& operation, const ModelSpec& spec, Module module,
+void registerThreads(const std::string& operation, const ModelShape& shape, Module module,
                      Baseline baseline) {
-  if (!available("threads " + operation, spec, module)) {
+  if (!available("threads " + operation, shape, module)) {
     return;
   }
   for (const char* side : {"module", "baseline"}) {
     auto* bench = std::string(side) == "module"
-                      ? registerOne("threads/" + operation + "/module", spec, module)
-                      : registerOne("threads/" + operation + "/baseline", spec, baseline);
+                      ? registerOne("threads/" + operation + "/module", shape, module)
+                      : registerOne("threads/" + operation + "/baseline", shape, baseline);
     bench->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
   }
 }

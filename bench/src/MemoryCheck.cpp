@@ -46,7 +46,7 @@ MemoryResult measureNotificationMemory(std::uint64_t notifications) {
   if (!world.dynamicSettingsAvailable()) {
     return result;
   }
-  world.use(ModelSpec{});
+  world.use(ModelShape{});
   world.handDynamicSink(true);
   Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
   forward(settings, kWarmUp);

@@ -111,9 +111,9 @@ json shredding() {
 
 }  // namespace
 
-std::string modelJson(const ModelSpec& spec) {
+std::string modelJson(const ModelShape& shape) {
   return resource("RES_MODULAR_RESOURCE_MODEL", json::object(),
-                  {engineInformation(), engineSettings(spec.tableEntries), paperInput(spec.trays),
+                  {engineInformation(), engineSettings(shape.tableEntries), paperInput(shape.trays),
                    secondarySettings(), shredding()})
       .dump();
 }

@@ -7,18 +7,18 @@
 // JSON form. Module and baseline always share one.
 namespace vm::bench {
 
-struct ModelSpec {
+struct ModelShape {
   int trays = 8;
   // How many entries of the dynamic-setting table the engine settings hold
   // attributes for: the first ones in table order.
   std::size_t tableEntries = 58;
 
-  bool operator==(const ModelSpec& other) const {
+  bool operator==(const ModelShape& other) const {
     return trays == other.trays && tableEntries == other.tableEntries;
   }
 };
 
-std::string modelJson(const ModelSpec& spec);
+std::string modelJson(const ModelShape& shape);
 
 // The engine-information item the getter reads, and the date the date getter reads.
 constexpr const char* kEngineInformationItem = "engine_speed";

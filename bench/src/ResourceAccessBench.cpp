@@ -257,7 +257,7 @@ const auto baseGetDate = [] {
 }  // namespace
 
 void registerResourceAccess() {
-  const ModelSpec standard;
+  const ModelShape standard;
   registerPair("getMaxFillHeight", standard, moduleGetMaxFillHeight, baseGetMaxFillHeight);
   registerPair(
       "setMaxFillHeight", standard,
@@ -274,9 +274,9 @@ void registerResourceAccess() {
   registerPair("getDateTimeLastShadingCorrection", standard, moduleGetDate, baseGetDate);
 
   for (const int trays : {1, 8, 64, 512}) {
-    ModelSpec spec;
-    spec.trays = trays;
-    registerGrowth("getTrays", trays, spec, moduleGetTrays, baseGetTrays);
+    ModelShape shape;
+    shape.trays = trays;
+    registerGrowth("getTrays", trays, shape, moduleGetTrays, baseGetTrays);
   }
 
   registerThreads("getMaxFillHeight", standard, moduleGetMaxFillHeight, baseGetMaxFillHeight);

@@ -105,7 +105,7 @@ void forwardOne(Resource& settings, int& value) {
 }
 
 void moduleNotification(benchmark::State& state) {
-  World::instance().use(ModelSpec{});
+  World::instance().use(ModelShape{});
   World::instance().handDynamicSink(true);
   Resource settings = engineSettings();
   int value = 0;
@@ -118,7 +118,7 @@ void moduleNotification(benchmark::State& state) {
 }
 
 void baselineNotification(benchmark::State& state) {
-  World::instance().use(ModelSpec{});
+  World::instance().use(ModelShape{});
   World::instance().handDynamicSink(false);
   Resource settings = engineSettings();
   const auto subscriber = std::make_shared<BareSubscriber>();
@@ -137,7 +137,7 @@ void baselineNotification(benchmark::State& state) {
 }  // namespace
 
 void registerSettings() {
-  const ModelSpec standard;
+  const ModelShape standard;
   registerPair(
       "sendAllDynamicDeviceSettings", standard, [] { module().sendAllDynamicDeviceSettings(); },
       baselineSendAllDynamicDeviceSettings);
@@ -154,10 +154,10 @@ void registerSettings() {
   }
 
   for (const std::size_t entries : {std::size_t{0}, std::size_t{29}, std::size_t{58}}) {
-    ModelSpec spec;
-    spec.tableEntries = entries;
+    ModelShape shape;
+    shape.tableEntries = entries;
     registerGrowth(
-        "sendAllDynamicDeviceSettings", static_cast<int>(entries), spec,
+        "sendAllDynamicDeviceSettings", static_cast<int>(entries), shape,
         [] { module().sendAllDynamicDeviceSettings(); }, baselineSendAllDynamicDeviceSettings);
   }
 }

@@ -57,7 +57,7 @@ void World::start() {
   }
   mEngineInformation = std::make_unique<com_zel::si::EngineInformation::EngineInformation>();
 
-  persist::loadModelJson(modelJson(mSpec));
+  persist::loadModelJson(modelJson(mShape));
   mLoaded = true;
 
   auto module = std::make_shared<RemLin>();
@@ -87,16 +87,16 @@ void World::stop() {
   persist::resetModel();
 }
 
-void World::use(const ModelSpec& spec) {
-  if (mLoaded && spec == mSpec) {
+void World::use(const ModelShape& shape) {
+  if (mLoaded && shape == mShape) {
     return;
   }
   const bool handed = mDynamicSinkHanded;
   if (handed) {
     handDynamicSink(false);
   }
-  persist::loadModelJson(modelJson(spec));
-  mSpec = spec;
+  persist::loadModelJson(modelJson(shape));
+  mShape = shape;
   mLoaded = true;
   if (handed) {
     handDynamicSink(true);

@@ -48,7 +48,7 @@ class World {
 
   // Loads the model unless it is the current one; the module's settings
   // object then subscribes to the new model's resources.
-  void use(const ModelSpec& spec);
+  void use(const ModelShape& shape);
 
   zel::dvcprx::vosk_morvek::IRemAccess& module() { return *mModule; }
   CountingDynamicSink& dynamicSink() { return *mDynamicSink; }
@@ -70,7 +70,7 @@ class World {
   std::shared_ptr<CountingDynamicSink> mDynamicSink;
   std::shared_ptr<CountingDfdSink> mDfdSink;
   std::unique_ptr<com_zel::si::EngineInformation::EngineInformation> mEngineInformation;
-  ModelSpec mSpec;
+  ModelShape mShape;
   bool mLoaded = false;
   bool mDynamicSettingsAvailable = false;
   bool mDynamicSinkHanded = false;
