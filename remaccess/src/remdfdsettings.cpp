@@ -144,10 +144,11 @@ void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
     VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
              "Received an update for an unknown EngineInformationItem");
   }
+  // Read once, so that the trace shows the value the engine is sent.
+  const int value = item.getValue();
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
-            "Received REM update, sending update to engine [%s = %d]", entry->first.c_str(),
-            item.getValue());
-  mSink->setDFDSetting(entry->second, item.getValue());
+            "Received REM update, sending update to engine [%s = %d]", entry->first.c_str(), value);
+  mSink->setDFDSetting(entry->second, value);
 }
 
 void RemDFDSettings::setDfdConfigFlag(bool flag) {
@@ -157,13 +158,14 @@ void RemDFDSettings::setDfdConfigFlag(bool flag) {
   sendConfigSetting(flag);
 }
 
-std::vector<EngineInformationItem*> RemDFDSettings::tableItems() const {
+std::vector<RemDFDSettings::TableItem> RemDFDSettings::tableItems() const {
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
-  std::vector<EngineInformationItem*> result;
+  std::vector<TableItem> result;
   for (const auto& entry : items) {
-    if (isInTable(entry.second->getName())) {
-      result.push_back(entry.second);
+    std::string name = entry.second->getName();
+    if (isInTable(name)) {
+      result.push_back(TableItem{entry.second, std::move(name)});
     }
   }
   return result;
@@ -172,12 +174,11 @@ std::vector<EngineInformationItem*> RemDFDSettings::tableItems() const {
 void RemDFDSettings::attachToTableItems() {
   std::vector<EngineInformationItem*> attached;
   try {
-    for (EngineInformationItem* item : tableItems()) {
-      const std::string name = item->getName();
+    for (const TableItem& entry : tableItems()) {
       VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)),
-                "Attaching to update events for DFD setting [%s]", name.c_str());
-      item->attach(this);
-      attached.push_back(item);
+                "Attaching to update events for DFD setting [%s]", entry.name.c_str());
+      entry.item->attach(this);
+      attached.push_back(entry.item);
     }
   } catch (...) {
     // No destructor runs for a construction that fails: the items already
@@ -198,11 +199,10 @@ void RemDFDSettings::stopObserving() {
 }
 
 void RemDFDSettings::detachFromTableItems() {
-  for (EngineInformationItem* item : tableItems()) {
-    const std::string name = item->getName();
+  for (const TableItem& entry : tableItems()) {
     VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)),
-              "Detaching from update events for DFD setting [%s]", name.c_str());
-    item->detach(this);
+              "Detaching from update events for DFD setting [%s]", entry.name.c_str());
+    entry.item->detach(this);
   }
 }
 

@@ -49,9 +49,15 @@ class RemDFDSettings : public zel::lang::Object,
   void stopObserving();
 
  private:
-  // The items named in the table, in the platform map's order; the map is
-  // copied first, so the walk does not hold on to it while calling out.
-  std::vector<EngineInformationItem*> tableItems() const;
+  struct TableItem {
+    EngineInformationItem* item;
+    std::string name;
+  };
+
+  // The items named in the table, with their names, in the platform map's
+  // order; the map is copied first, so the walk does not hold on to it while
+  // calling out.
+  std::vector<TableItem> tableItems() const;
   void attachToTableItems();
   void detachFromTableItems();
   void sendConfigSetting(bool dfdConfigFlag);
