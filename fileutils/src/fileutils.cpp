@@ -134,7 +134,7 @@ void emptyDirAt(Descriptor directory, const fs::path& path) {
     directory.release();
     for (;;) {
       errno = 0;
-      const dirent* entry = ::readdir(entries.get());  // NOLINT(concurrency-mt-unsafe): own stream
+      const dirent* entry = ::readdir(entries.get());
       if (entry == nullptr) {
         if (errno != 0) {
           fail("readdir", path);

@@ -81,7 +81,7 @@ class MarkerDirectoryTest : public ReliabilityTest {
 TEST_F(MarkerDirectoryTest, AMarkerThatIsALinkIsRemovedAsALinkAndTheNextStartReadsAutomatic) {
   if (!canMakeSymbolicLinks()) {
     GTEST_SKIP() << "this system makes no symbolic links (Wine reports success without making "
-                    "one, and makes no junctions either)";
+                    "one, and refuses junctions as not supported)";
   }
   const fs::path sentinels = mScratch.path() / "sentinels";
   makeReadOnlyDirectory(sentinels);
@@ -222,18 +222,34 @@ class MarkerRaceTest : public MarkerDirectoryTest {
   }
 };
 
+#else
+// The attacker's exchange of two names in one step (renameat2 with
+// RENAME_EXCHANGE) has no Windows counterpart.
+using MarkerRaceTest = MarkerDirectoryTest;
+constexpr const char* kNoRaceHere =
+    "the attacker swaps with renameat2(RENAME_EXCHANGE), which Windows lacks; Wine makes no "
+    "symbolic links and refuses junctions, so there is no link to swap in either";
+#endif
+
 TEST_F(MarkerRaceTest, ALinkSwappedInDuringTheRemovalLeadsItNowhereOutsideTheMarker) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kNoRaceHere;
+#else
   EXPECT_TRUE(staysInTheMarker(Attacker::SameUser));
+#endif
 }
 
 TEST_F(MarkerRaceTest, AnUnprivilegedAttackerCannotLeadRootsRemovalOutsideTheMarker) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kNoRaceHere;
+#else
   if (::geteuid() != 0) {
     GTEST_SKIP() << "the attacker is another user than the module's only when the suite runs as "
                     "root";
   }
   EXPECT_TRUE(staysInTheMarker(Attacker::OtherUser));
-}
 #endif
+}
 
 }  // namespace
 }  // namespace vm::test

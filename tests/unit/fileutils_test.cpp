@@ -360,7 +360,7 @@ TEST_F(FileUtilsTest, RemoveDirRemovesALinkInsideTheTreeButNothingItPointsTo) {
 TEST_F(FileUtilsTest, RemoveDirOfALinkRemovesOnlyALinkToADirectoryAndNeverItsTarget) {
   if (!canMakeSymbolicLinks()) {
     GTEST_SKIP() << "this system makes no symbolic links (Wine reports success without making "
-                    "one)";
+                    "one, and refuses junctions as not supported)";
   }
   const fs::path target = mScratch.path() / "target";
   makeDirectory(target);
