@@ -91,6 +91,11 @@ class Descriptor : private boost::noncopyable {
   int mDescriptor;
 };
 
+// "a/b/" and "a/b/." name the directory "b" in "a".
+fs::path withoutTrailingDot(const fs::path& path) {
+  return path.filename() == "." && path.has_parent_path() ? path.parent_path() : path;
+}
+
 // The directory the path's last name is in. Links on the way there are the
 // system's own layout and are followed; only the last name is the tree's.
 Descriptor openParent(const fs::path& path) {
@@ -199,7 +204,8 @@ void removeNodeAt(int parent, const char* name, const fs::path& path) {
 
 // The top directory is made writable like every entry below it: a read-only
 // marker of the controller's own user still goes.
-void removeTree(const fs::path& path) {
+void removeTree(const fs::path& given) {
+  const fs::path path = withoutTrailingDot(given);
   const Descriptor parent = openParent(path);
   const std::string name = path.filename().string();
   Descriptor directory(openDirectoryAt(parent.get(), name.c_str()));
@@ -301,8 +307,9 @@ void emptyDir(const fs::path& path) {
   }
 }
 
-void removeNode(const fs::path& path) {
+void removeNode(const fs::path& given) {
   try {
+    const fs::path path = withoutTrailingDot(given);
     const Descriptor parent = openParent(path);
     removeNodeAt(parent.get(), path.filename().c_str(), path);
   } catch (const std::exception& error) {

@@ -267,6 +267,23 @@ TEST_F(FileUtilsTest, RemoveDirRemovesATreeOfReadOnlyFilesAndDirectoriesWhole) {
   EXPECT_TRUE(outcome.level2Traces.empty()) << outcome.level2Traces.front();
 }
 
+TEST_F(FileUtilsTest, RemoveDirAndRemoveNodeTakeADirectoryNamedWithATrailingSeparator) {
+  const std::function<void(const fs::path&)> removals[] = {
+      [](const fs::path& path) { fileutils::removeDir(path); },
+      [](const fs::path& path) { fileutils::removeNode(path); },
+  };
+  for (const auto& remove : removals) {
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "read-only", 0444);
+
+    remove(tree.string() + "/");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  }
+  EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+}
+
 TEST_F(FileUtilsTest, RemoveDirRemovesAReadOnlyTopDirectoryForItsOwner) {
   const fs::path tree = mScratch.path() / "marker";
   makeDirectory(tree);
