@@ -45,10 +45,10 @@ void removeLinkToDirectory(const fs::path& path) {
   if (!fs::is_directory(fs::status(path))) {
     return;
   }
+  fs::remove(path);
   VM_TRACE3(VM_SITE(FILEUTILS_FUNCTION(removeDir)),
             "Path: [%s] is a link to a directory: the link removed, its target kept",
             path.string().c_str());
-  fs::remove(path);
 }
 
 #if defined(_WIN32)
