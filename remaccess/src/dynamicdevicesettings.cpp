@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "interfaces/reporting.h"
+#include "resourcewalks.h"
 
 namespace zel::dvcprx::vosk_morvek {
 namespace {
@@ -23,30 +24,6 @@ constexpr int kShreddingPassesSetting = 15;
 constexpr int kShiftingOffsetSetting = 29;
 constexpr int kShiftingOffsetSecondSetting = 30;
 constexpr int kHighVolumeModeSetting = 54;
-
-constexpr RemResourceTypeID kEngineSettingsType{165};
-constexpr RemResourceTypeID kSecondarySettingsParentType{38};
-constexpr RemResourceTypeID kSecondarySettingsType{39};
-constexpr RemResourceTypeID kSecurityType{160};
-constexpr RemResourceTypeID kShredderType{102};
-constexpr RemResourceTypeID kShreddingSettingsType{101};
-
-Resource engineSettingsResource() {
-  return Resource::getRoot().getResource(kEngineSettingsType, false);
-}
-
-Resource secondarySettingsResource() {
-  return Resource::getRoot()
-      .getResource(kSecondarySettingsParentType, false)
-      .getResource(kSecondarySettingsType, false);
-}
-
-Resource shreddingResource() {
-  return Resource::getRoot()
-      .getResource(kSecurityType, false)
-      .getResource(kShredderType, false)
-      .getResource(kShreddingSettingsType, false);
-}
 
 int integerOf(Resource& resource, RemAttributeIDEnum attribute) {
   return resource.getAttribute(attribute, false).getIntValue();
@@ -83,9 +60,9 @@ DynamicDeviceSettings::DynamicDeviceSettings(std::shared_ptr<IDynamicDeviceSetti
   // A resource that is missing ends the construction; the subscriptions made
   // by then must not outlive the object their handlers point into.
   try {
-    subscribe(&DynamicDeviceSettings::onEngineSettingsChanged, &engineSettingsResource);
-    subscribe(&DynamicDeviceSettings::onSecondarySettingsChanged, &secondarySettingsResource);
-    subscribe(&DynamicDeviceSettings::onShreddingSettingsChanged, &shreddingResource);
+    subscribe(&DynamicDeviceSettings::onEngineSettingsChanged, &walks::engineSettings);
+    subscribe(&DynamicDeviceSettings::onSecondarySettingsChanged, &walks::secondarySettings);
+    subscribe(&DynamicDeviceSettings::onShreddingSettingsChanged, &walks::shreddingSettings);
   } catch (...) {
     unsubscribeAll();
     throw;
@@ -144,8 +121,8 @@ void DynamicDeviceSettings::sendAll() {
   if (!pass) {
     return;
   }
-  Resource secondarySettings = secondarySettingsResource();
-  Resource engineSettings = engineSettingsResource();
+  Resource secondarySettings = walks::secondarySettings();
+  Resource engineSettings = walks::engineSettings();
   sendAll(engineSettings, secondarySettings);
   updateShreddingSettings();
   updateGradationAdjustmentSetting();
@@ -203,7 +180,7 @@ void DynamicDeviceSettings::updateShreddingSettings() {
   if (!pass) {
     return;
   }
-  Resource shredding = shreddingResource();
+  Resource shredding = walks::shreddingSettings();
   const bool on = integerOf(shredding, ATTR_ENABLED) == 1 && mShreddingAllowed;
   VM_TRACE2(VM_SITE(DDS_FUNCTION(updateShreddingSettings)), "Engine Shredding set to [%s]",
             on ? "true" : "false");
@@ -218,7 +195,7 @@ void DynamicDeviceSettings::updateGradationAdjustmentSetting() {
   if (!pass) {
     return;
   }
-  Resource engineSettings = engineSettingsResource();
+  Resource engineSettings = walks::engineSettings();
   const int value = integerOf(engineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING);
   if (!mGate.isOpen()) {
     return;

@@ -124,7 +124,7 @@ class RemLin : public kesh2::Module,
   // Replaced by the sink setters, read without the lock on other threads, so
   // every access outside construction and destruction is atomic
   // (std::atomic_load, std::atomic_exchange). A replaced object is retired
-  // before its setter returns (see the setters in remlin.cpp).
+  // before its setter returns (see the setters in remlinsinks.cpp).
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
   std::shared_ptr<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;

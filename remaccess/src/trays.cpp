@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "resourcewalks.h"
+
 namespace zel::dvcprx::vosk_morvek::trays {
 
 using ctlrsvc::persistlib::AttributeItemByPath;
@@ -10,7 +12,6 @@ using namespace iface::tepi;
 
 namespace {
 
-constexpr RemResourceTypeID kSheetType{17};
 // The writes of one tray: its state, its medium, its configured media type.
 constexpr std::size_t kTrayWrites = 22;
 
@@ -127,7 +128,7 @@ TrayInfo readTray(Resource& tray) {
   const bool sheetDefined = tray.getBoolAttribute(ATTR_SHEET_DEFINED, false);
   info.setAssignState(sheetDefined ? ASSIGN_STATE_SHEET_DEFINED : ASSIGN_STATE_NO_SHEET);
   if (sheetDefined) {
-    Resource sheet = tray.getResource(kSheetType, false);
+    Resource sheet = walks::sheetOf(tray);
     info.setMedia(readMedia(sheet));
   }
 

@@ -1,0 +1,100 @@
+#include <string>
+
+#include "converters.h"
+#include "interfaces/persistattributevalue.h"
+#include "interfaces/reporting.h"
+#include "persistlib/Resource.h"
+#include "remlin.h"
+#include "remlinunit.h"
+#include "resourcewalks.h"
+
+// The toner replacement levels, the dead-man's switch and the finisher's die
+// configuration: enumerations that pass through the converters.
+namespace zel::dvcprx::vosk_morvek {
+namespace {
+
+using ctlrsvc::persistlib::Resource;
+using remlinunit::kSourceName;
+using walks::deathMensSwitch;
+using walks::engineSettings;
+using walks::tonerLevels;
+
+// The attribute that holds the toner's replacement level; only toners have one.
+RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  if (!ConsumableConverter.canConvert(toner)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+  }
+  return ConsumableConverter.convert(toner);
+}
+
+}  // namespace
+
+TonerLevel RemLin::getReplacementLevel(Consumable toner) {
+  const char* const function = REMLIN_FUNCTION(getReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(toner);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  const auto stored = static_cast<RemTonerReplacementLevelEnum>(
+      levels.getAttribute(attribute, false).getIntValue());
+  if (!TonerLevelConverter.canConvert(stored)) {
+    // A stored value outside the enumeration has no name: naming it makes the
+    // "Cannot convert" report and ends the operation.
+    ToString(stored);
+  }
+  return TonerLevelConverter.convert(stored);
+}
+
+void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
+  const char* const function = REMLIN_FUNCTION(setReplacementLevel);
+  const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
+  if (!TonerLevelConverter.canRConvert(level)) {
+    VM_FATAL(VM_SITE(function), "Unsupported level: %d", static_cast<int>(level));
+  }
+  const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
+  Resource levels = tonerLevels();
+  if (!levels.hasAttribute(attribute)) {
+    const std::string name = ToString(attribute);
+    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+  }
+  levels.setAttribute(attribute, RemAttributeValue(stored), false);
+}
+
+DeathMensSwitchState RemLin::getDeathMensSwitchState() {
+  const auto stored = static_cast<RemDeathMensSwitchEnum>(
+      deathMensSwitch().getAttribute(ATTR_DEATH_MENS_SWITCH, false).getIntValue());
+  if (!DeathMensSwitchConverter.canConvert(stored)) {
+    // As for a toner level: naming the unknown value reports and ends the operation.
+    ToString(stored);
+  }
+  return DeathMensSwitchConverter.convert(stored);
+}
+
+void RemLin::setDeathMensSwitchState(DeathMensSwitchState state) {
+  const char* const function = REMLIN_FUNCTION(setDeathMensSwitchState);
+  VM_TRACE2(VM_SITE(function), "%s", "");
+  if (!DeathMensSwitchConverter.canRConvert(state)) {
+    VM_FATAL(VM_SITE(function), "Unsupported deathMensSwitch: %d", static_cast<int>(state));
+  }
+  const RemDeathMensSwitchEnum stored = DeathMensSwitchConverter.rconvert(state);
+  deathMensSwitch().setAttribute(ATTR_DEATH_MENS_SWITCH, RemAttributeValue(stored), false);
+}
+
+KoltraDieConfiguration RemLin::getKoltraDieConfiguration() {
+  const char* const function = REMLIN_FUNCTION(getKoltraDieConfiguration);
+  const auto stored = static_cast<RemKoltraDieConfigurationEnum>(
+      engineSettings().getAttribute(ATTR_KOLTRA_DIE_CONFIGURATION, false).getIntValue());
+  const bool known = KoltraDieConfigurationConverter.canConvert(stored);
+  // A value without a name is traced as its number: naming it would end the operation.
+  const std::string name = known ? ToString(stored) : std::to_string(static_cast<int>(stored));
+  VM_TRACE2(VM_SITE(function), "Koltra Die configuration: %s", name.c_str());
+  if (!known) {
+    return KOLTRA_DIE_CONFIGURATION_PUNCH;
+  }
+  return KoltraDieConfigurationConverter.convert(stored);
+}
+
+}  // namespace zel::dvcprx::vosk_morvek

@@ -1,0 +1,140 @@
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "interfaces/persistattributevalue.h"
+#include "interfaces/reporting.h"
+#include "persistlib/Resource.h"
+#include "remlin.h"
+#include "remlinunit.h"
+
+// The engine-information items: one value each, addressed by a lookup path
+// built from the item's name (and the paper output's identifier).
+namespace zel::dvcprx::vosk_morvek {
+namespace {
+
+using ctlrsvc::persistlib::Resource;
+using remlinunit::kSourceName;
+
+constexpr std::string_view kModelRoot = "/RES_MODULAR_RESOURCE_MODEL";
+constexpr std::string_view kPrinterStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=printer]";
+constexpr std::string_view kProcessStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=process]";
+constexpr std::string_view kPaperOutputStep =
+    "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=paperOutput]";
+constexpr std::string_view kOutputStepOpen = "/RES_LIST_RESOURCES/RES_RESOURCE[@ATTR_ID_STRING=";
+constexpr std::string_view kItemStepOpen =
+    "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
+constexpr std::string_view kStepClose = "]";
+constexpr std::string_view kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+
+// The model's names are single-byte text: each wide character keeps its low
+// eight bits, without any code-page conversion.
+char narrowed(wchar_t character) {
+  return static_cast<char>(static_cast<std::uint32_t>(character) & 0xFFU);
+}
+
+// Names go into the path unescaped, so a name holding the path's own syntax
+// would address another resource than the one named, and a control character
+// (NUL included) would cut or garble the path.
+bool fitsInPath(char character) {
+  const std::string_view reserved = "[]/@=";
+  const auto byte = static_cast<unsigned char>(character);
+  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
+}
+
+// Narrows the name into the path; false, with the path cut short, when a
+// character does not fit.
+bool appendNarrowed(std::string& path, const std::wstring& name) {
+  for (const wchar_t character : name) {
+    const char narrow = narrowed(character);
+    if (!fitsInPath(narrow)) {
+      return false;
+    }
+    path.push_back(narrow);
+  }
+  return true;
+}
+
+void appendItemName(std::string& path, const std::wstring& name, const char* function) {
+  if (!appendNarrowed(path, name)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused engine information item name: it holds a path delimiter or a control "
+             "character");
+  }
+}
+
+void appendOutputId(std::string& path, const std::wstring& outputId, const char* function) {
+  if (!appendNarrowed(path, outputId)) {
+    VM_FATAL(VM_SITE(function),
+             "Refused paper output identifier: it holds a path delimiter or a control character");
+  }
+}
+
+// The path is the one text these operations must build: it is built in place,
+// in one allocation.
+std::string processItemPath(const std::wstring& item, const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kProcessStep.size() +
+               kItemStepOpen.size() + item.size() + kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kProcessStep).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
+}
+
+std::string paperOutputItemPath(const std::wstring& output, const std::wstring& item,
+                                const char* function) {
+  std::string path;
+  path.reserve(kModelRoot.size() + kPrinterStep.size() + kPaperOutputStep.size() +
+               kOutputStepOpen.size() + output.size() + kItemStepOpen.size() + item.size() +
+               2 * kStepClose.size() + kFirstValueStep.size());
+  path.append(kModelRoot).append(kPrinterStep).append(kPaperOutputStep).append(kOutputStepOpen);
+  appendOutputId(path, output, function);
+  path.append(kStepClose).append(kItemStepOpen);
+  appendItemName(path, item, function);
+  path.append(kStepClose).append(kFirstValueStep);
+  return path;
+}
+
+// The lookup's found flag is not consulted: a path that names nothing gives a
+// handle whose accessors report that themselves.
+void writeValueAt(const std::string& path, int value) {
+  const RemAttributeValue attributeValue(value);
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  resource.setAttribute(ATTR_VALUE, attributeValue, false);
+}
+
+int readValueAt(const std::string& path) {
+  bool found = false;
+  Resource resource = Resource::getResourceByPath(path, found);
+  return resource.getAttribute(ATTR_VALUE, false).getIntValue();
+}
+
+}  // namespace
+
+void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setEngineInformationValue);
+  writeValueAt(processItemPath(name, function), value);
+}
+
+int RemLin::getEngineInformationValue(const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getEngineInformationValue);
+  return readValueAt(processItemPath(name, function));
+}
+
+void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                  const std::wstring& name, int value) {
+  const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
+  writeValueAt(paperOutputItemPath(outputId, name, function), value);
+}
+
+int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
+                                                 const std::wstring& name) {
+  const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
+  return readValueAt(paperOutputItemPath(outputId, name, function));
+}
+
+}  // namespace zel::dvcprx::vosk_morvek

@@ -1,0 +1,13 @@
+#pragma once
+
+// What the units of RemLin share: whichever file an operation sits in, its
+// reports carry the module object's one source name and the operation's
+// qualified name.
+namespace zel::dvcprx::vosk_morvek::remlinunit {
+
+inline constexpr const char* kSourceName =
+    "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remlin";
+
+}  // namespace zel::dvcprx::vosk_morvek::remlinunit
+
+#define REMLIN_FUNCTION(name) "zel::dvcprx::vosk_morvek::RemLin::" #name
