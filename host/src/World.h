@@ -9,8 +9,8 @@
 #include "Operations.h"
 #include "connector_control/RecordingSinks.h"
 #include "dmldus_control/DusControl.h"
-#include "interfaces/persisttypes.h"
 #include "persist_control/ModelControl.h"
+#include "persisttypes/PersistTypes.h"
 
 namespace vm::host {
 

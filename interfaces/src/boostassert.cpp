@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dmldus/dus.h"
-#include "vosk_morvek/FatalError.h"
+#include "errors/FatalError.h"
 
 #if defined(_WIN32)
 #include <windows.h>

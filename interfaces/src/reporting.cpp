@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "vosk_morvek/FatalError.h"
+#include "errors/FatalError.h"
 
 namespace zel::dvcprx::vosk_morvek::diag {
 

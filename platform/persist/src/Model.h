@@ -10,9 +10,9 @@
 
 #include "ModelLock.h"
 #include "PathParser.h"
-#include "interfaces/persisttypes.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
+#include "persisttypes/PersistTypes.h"
 
 // The process-wide resource model. Every node field but the type and the
 // serial is guarded by the model lock: readers share it, writers hold it

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interfaces/persisttypes.h"
+#include "persisttypes/PersistTypes.h"
 
 // Parsing of the two path forms the stand-in accepts. Kept apart from the
 // model so that it can be exercised on arbitrary input on its own: every

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/persisttypes.h"
 #include "persistlib/Resource.h"
+#include "persisttypes/PersistTypes.h"
 
 // Test control of the persistence stand-in: building and inspecting the
 // in-memory resource model, the operator's writes, notification delivery,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "interfaces/persisttypes.h"
+#include "persisttypes/PersistTypes.h"
 
 namespace zel::iface::persisti {
 

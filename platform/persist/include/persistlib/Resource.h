@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/persistattributevalue.h"
-#include "interfaces/persisttypes.h"
 #include "persisti/INotifyAttribute.h"
+#include "persisttypes/AttributeValue.h"
+#include "persisttypes/PersistTypes.h"
 
 namespace zel::ctlrsvc::persistlib {
 

@@ -1,13 +1,16 @@
-#include "interfaces/persisttypes.h"
+#include "persisttypes/PersistTypes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "interfaces/reporting.h"
+#include "dmldus/dus.h"
+#include "errors/FatalError.h"
 
 namespace {
 
 constexpr const char* kSourceName = "proglibs/interfaces/persisttypes";
+// Built into the module, so its reports are the module's.
+constexpr const char* kComponent = "VOSK_MORVEK";
 
 struct NamedAttribute {
   RemAttributeIDEnum id;
@@ -20,8 +23,12 @@ constexpr NamedAttribute kAttributes[] = {
 #undef VM_ATTRIBUTE_ENTRY
 };
 
+// A fatal error report that ends the naming, as every fatal report of the
+// module ends its operation.
 [[noreturn]] void cannotConvert(int value) {
-  VM_FATAL(VM_SITE("ToString"), "Cannot convert %d", value);
+  dus_sds_log(kSourceName, __LINE__, "ToString", kComponent,
+              dus_sds_fatal(1, 11504, "Cannot convert %d", value));
+  throw zel::dvcprx::vosk_morvek::FatalError("Cannot convert " + std::to_string(value), 0);
 }
 
 }  // namespace

@@ -1,14 +1,24 @@
-#include "interfaces/persistattributevalue.h"
+#include "persisttypes/AttributeValue.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
-#include "interfaces/reporting.h"
+#include "dmldus/dus.h"
+
+// Built into the module, so its traces are the module's: its component and
+// the source name of the interface code.
+#define ATTRIBUTE_VALUE_TRACE3(function, ...)                                                 \
+  do {                                                                                        \
+    if (::trace_enabled(3) != 0) {                                                            \
+      ::dus_trc_log(kSourceName, __LINE__, function, kComponent, ::dus_trc_msg(__VA_ARGS__)); \
+    }                                                                                         \
+  } while (false)
 
 namespace {
 constexpr const char* kSourceName = "proglibs/interfaces/persistattributevalue";
+constexpr const char* kComponent = "VOSK_MORVEK";
 constexpr const char* kConstructor = "RemAttributeValue::RemAttributeValue";
 
 // What atoi gives for the text wherever atoi is defined; a number that does not
@@ -27,22 +37,22 @@ RemAttributeValue::RemAttributeValue(int kind, int value, std::string text)
 
 RemAttributeValue::RemAttributeValue(int value)
     : mKind(kKindInteger), mInt(value), mText(std::to_string(value)) {
-  VM_TRACE3(VM_SITE(kConstructor), " Constructor(int) %d", value);
+  ATTRIBUTE_VALUE_TRACE3(kConstructor, " Constructor(int) %d", value);
 }
 
 RemAttributeValue::RemAttributeValue(const char* text)
     : mKind(kKindString), mInt(integerOfText(text)), mText(text) {
-  VM_TRACE3(VM_SITE(kConstructor), "Constructor (string) %s", text);
+  ATTRIBUTE_VALUE_TRACE3(kConstructor, "Constructor (string) %s", text);
 }
 
 RemAttributeValue::RemAttributeValue(RemTonerReplacementLevelEnum value)
     : mKind(kKindTonerReplacementLevel), mInt(value), mText(ToString(value)) {
-  VM_TRACE3(VM_SITE(kConstructor), "Constructor ( RemTonerReplacementLevelEnum )  %d", mInt);
+  ATTRIBUTE_VALUE_TRACE3(kConstructor, "Constructor ( RemTonerReplacementLevelEnum )  %d", mInt);
 }
 
 RemAttributeValue::RemAttributeValue(RemDeathMensSwitchEnum value)
     : mKind(kKindDeathMensSwitch), mInt(value), mText(ToString(value)) {
-  VM_TRACE3(VM_SITE(kConstructor), "Constructor ( RemDeathMensSwitchEnum )  %d", mInt);
+  ATTRIBUTE_VALUE_TRACE3(kConstructor, "Constructor ( RemDeathMensSwitchEnum )  %d", mInt);
 }
 
 RemAttributeValue RemAttributeValue::stored(int kind, int value, std::string text) {
@@ -50,7 +60,7 @@ RemAttributeValue RemAttributeValue::stored(int kind, int value, std::string tex
 }
 
 RemAttributeValue::operator std::string() const {
-  VM_TRACE3(VM_SITE("RemAttributeValue::operator std::string"), "typecast string %s",
-            mText.c_str());
+  ATTRIBUTE_VALUE_TRACE3("RemAttributeValue::operator std::string", "typecast string %s",
+                         mText.c_str());
   return mText;
 }
