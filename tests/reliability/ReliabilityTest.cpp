@@ -3,6 +3,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <thread>
 
+#include "Watchdog.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
@@ -124,6 +125,7 @@ std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 
 void ReliabilityTest::expectLockFree() {
   ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  const Watchdog watchdog("the check that the active-object lock is free", kLockCheckBound);
   std::thread other([this] { mModule->isUpgradingPolicyManual(); });
   other.join();
 }
