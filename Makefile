@@ -29,10 +29,20 @@ test: build
 demo: build
 	@$(BUILD_DIR)/bin/remaccess-host
 
+# CTest runs each test in a process of its own; the test programs are also
+# run whole, every test in one process, so that state one test leaves behind
+# for the next (a use after free, a leak, a stand-in not reset) is seen too.
+# They run where CTest runs them, in the build's tests folder.
+TEST_PROGRAMS = platform_tests unit_tests reliability_tests acceptance_tests host_tests
+
 test-asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=address >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@for program in $(TEST_PROGRAMS); do \
+	  echo "$$program: every test in one process"; \
+	  (cd build-asan/tests && $(ASAN_ENV) ../bin/$$program --gtest_brief=1) || exit 1; \
+	done
 
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=thread >/dev/null
