@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
+
+// Readable sink calls in failure messages.
+namespace zel::dvcprx::vosk_morvek::control {
+static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
+}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -156,6 +163,78 @@ TEST_P(DynamicSettingsFaultTest,
 INSTANTIATE_TEST_SUITE_P(EveryOperation, DynamicSettingsFaultTest,
                          ::testing::ValuesIn(dynamicSettingsCalls()),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// The two writes that send to the engine before they store: when the store
+// fails, the engine has been sent the new value, the model still holds the
+// old one, and the caller has the persistence error of the failing call.
+struct SendThenStore {
+  std::string name;
+  std::function<void(IRemAccess&)> call;
+  std::vector<SinkCall> sent;
+  std::function<int(IRemAccess&)> stored;
+  int before;
+};
+
+void PrintTo(const SendThenStore& write, std::ostream* out) { *out << write.name; }
+
+class SendThenStoreFaultTest : public ReliabilityTest,
+                               public ::testing::WithParamInterface<SendThenStore> {};
+
+TEST_P(SendThenStoreFaultTest, AFailedStoreLeavesTheEngineSentTheModelAsItWasAndTheCallerTheError) {
+  const SendThenStore& write = GetParam();
+  ASSERT_EQ(write.stored(access()), write.before);
+  auto sink = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+  mModule->setDynamicDeviceSettingsSink(sink);
+  persist::waitForNotifications();
+  persist::setCallLogging(true);
+  persist::clearCallLog();
+  write.call(access());
+  const std::vector<std::string> calls = persist::callLog();
+  persist::setCallLogging(false);
+  persist::waitForNotifications();
+  // A clean write also notifies the module of its own store; a failed one must not.
+  const std::vector<SinkCall> clean = sink->log().take();
+  ASSERT_GE(clean.size(), write.sent.size());
+  ASSERT_TRUE(std::equal(write.sent.begin(), write.sent.end(), clean.begin()));
+  ASSERT_FALSE(calls.empty());
+
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    SCOPED_TRACE("failing persistence call " + calls[k - 1]);
+    loadModel();
+    mModule->setDynamicDeviceSettingsSink(sink);
+    persist::waitForNotifications();
+    sink->log().clear();
+    persist::failAtCall(k);
+    std::string error;
+    try {
+      write.call(access());
+    } catch (const PersistError& raised) {
+      error = raised.what();
+    }
+    persist::failAtCall(0);
+    persist::waitForNotifications();
+
+    EXPECT_EQ(error, "persistence fault injected at " + calls[k - 1]);
+    EXPECT_EQ(sink->log().take(), write.sent);
+    EXPECT_EQ(write.stored(access()), write.before);
+    expectLockFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWrites, SendThenStoreFaultTest,
+    ::testing::Values(SendThenStore{"setShiftingOffset",
+                                    [](IRemAccess& a) { a.setShiftingOffset(-7); },
+                                    {dynamicSetting(29, -7), dynamicSetting(30, -7)},
+                                    [](IRemAccess& a) { return a.getShiftingOffset(); },
+                                    4},
+                      SendThenStore{
+                          "setHighVolumeModeEnabled",
+                          [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); },
+                          {dynamicSetting(54, 1)},
+                          [](IRemAccess& a) { return a.getHighVolumeModeEnabled() ? 1 : 0; },
+                          0}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 // The DFD sink setter reads the configuration under the lock; a failing read
 // must leave the previous object forwarding to its sink, or none at all.
