@@ -504,19 +504,23 @@ struct PlatformRefusal {
 
 void PrintTo(const PlatformRefusal& input, std::ostream* out) { *out << input.name; }
 
+// A name that names no item (empty, or too long for any) reaches a handle
+// that names no resource, which the persistence client refuses.
 std::vector<PlatformRefusal> platformRefusals() {
   return {
-      {"ItemNameEmpty", asIs, setItem(L""), ""},
-      {"ItemNameVeryLong", asIs, setItem(std::wstring(100000, L'a')), ""},
-      {"ItemNameEmptyRead", asIs, [](IRemAccess& a) { a.getEngineInformationValue(L""); }, ""},
+      {"ItemNameEmpty", asIs, setItem(L""), "setAttribute: the handle names no resource"},
+      {"ItemNameVeryLong", asIs, setItem(std::wstring(100000, L'a')),
+       "setAttribute: the handle names no resource"},
+      {"ItemNameEmptyRead", asIs, [](IRemAccess& a) { a.getEngineInformationValue(L""); },
+       "getAttribute: the handle names no resource"},
       {"OutputIdEmpty", asIs,
        [](IRemAccess& a) { a.setPaperOutputEngineInformationValue(L"", L"sheets_delivered", 1); },
-       ""},
+       "setAttribute: the handle names no resource"},
       {"OutputIdVeryLong", asIs,
        [](IRemAccess& a) {
          a.getPaperOutputEngineInformationValue(std::wstring(100000, L's'), L"sheets_delivered");
        },
-       ""},
+       "getAttribute: the handle names no resource"},
       {"TrayWithSheetDefinedButNoSheet",
        [](RemLin&) {
          Resource tray = Resource::getRoot()
@@ -525,15 +529,16 @@ std::vector<PlatformRefusal> platformRefusals() {
                              .getResource(ATTR_ID, RemAttributeValue(4), false);
          persist::putAttribute(tray, ATTR_SHEET_DEFINED, persist::booleanValue(true));
        },
-       [](IRemAccess& a) { a.getTrays(); }, ""},
+       [](IRemAccess& a) { a.getTrays(); }, "has no child of RES_SHEET"},
       {"TrayWithoutASlider", removeAttribute(trayOne, ATTR_SLIDER_MIN_X),
-       [](IRemAccess& a) { a.getTrays(); }, ""},
+       [](IRemAccess& a) { a.getTrays(); }, "has no attribute ATTR_SLIDER_MIN_X"},
       {"EngineSettingsItemWithoutId", removeAttribute(firstEngineSettingsItem, ATTR_ID_STRING),
-       [](IRemAccess& a) { a.getEngineSettingsItemIds(); }, ""},
+       [](IRemAccess& a) { a.getEngineSettingsItemIds(); }, "has no attribute ATTR_ID_STRING"},
       {"DfdErrorLocationWithoutId", removeAttribute(oemErrorLocation, ATTR_ID),
-       [](IRemAccess& a) { a.getDFDErrorLocation(); }, ""},
+       [](IRemAccess& a) { a.getDFDErrorLocation(); }, "RES_VALUE (7) has no attribute ATTR_ID"},
       {"EngineLoggingMissing", removeAttribute(engineSettings, ATTR_ENGINE_LOGGING_ENABLED),
-       [](IRemAccess& a) { a.getEngineLoggingEnabled(); }, ""},
+       [](IRemAccess& a) { a.getEngineLoggingEnabled(); },
+       "has no attribute ATTR_ENGINE_LOGGING_ENABLED"},
   };
 }
 
