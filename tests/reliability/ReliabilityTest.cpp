@@ -1,9 +1,9 @@
 #include "ReliabilityTest.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <thread>
 
-#include "Watchdog.h"
+#include "Sync.h"
+
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
@@ -125,9 +125,9 @@ std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 
 void ReliabilityTest::expectLockFree() {
   ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
-  const Watchdog watchdog("the check that the active-object lock is free", kLockCheckBound);
-  std::thread other([this] { mModule->isUpgradingPolicyManual(); });
-  other.join();
+  // Bounded: a lock left held fails the test instead of hanging it.
+  Background other([this] { mModule->isUpgradingPolicyManual(); });
+  other.join("the check that the active-object lock is free");
 }
 
 }  // namespace vm::test
