@@ -17,6 +17,7 @@ namespace {
 
 namespace eictl = com_zel::si::EngineInformation::control;
 using com_zel::si::EngineInformation::EngineInformationError;
+using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
@@ -151,8 +152,7 @@ TEST_F(EngineInformationFaultTest, FailingFullSendLeavesTheObjectWaitingForAComp
 }
 
 // An item change whose forwarding fails reaches the sink not at all; the
-// engine information's delivery has the error, and the next change is
-// forwarded as usual.
+// error is traced, and the next change is forwarded as usual.
 TEST_F(EngineInformationFaultTest, FailingForwardingSendsNothingAndTheNextChangeGoesThrough) {
   auto sink = std::make_shared<RecordingDFDSettingsSink>();
   mModule->setDFDSettingsSink(sink);
@@ -165,16 +165,21 @@ TEST_F(EngineInformationFaultTest, FailingForwardingSendsNothingAndTheNextChange
   for (std::uint64_t k = 1; k <= calls; ++k) {
     SCOPED_TRACE("failing engine-information call " + std::to_string(k) + " of " +
                  std::to_string(calls));
-    const std::size_t errorsBefore = eictl::deliveryErrors().size();
+    dml::dus::control::clearRecords();
     eictl::failAtCall(k);
     eictl::changeValue("dfd_in_velocity", 500 + static_cast<int>(k));
     eictl::waitForDeliveries();
     eictl::failAtCall(0);
 
-    const std::vector<std::string> errors = eictl::deliveryErrors();
-    ASSERT_EQ(errors.size(), errorsBefore + 1);
-    EXPECT_NE(errors.back().find("engine information fault injected"), std::string::npos)
-        << errors.back();
+    // The module traces the error; the delivery thread gets none.
+    EXPECT_EQ(eictl::deliveryErrors(), std::vector<std::string>());
+    const std::vector<std::string> traces = messagesOf(RecordKind::Trace, 2);
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ(traces.back().rfind("REM update not forwarded to the engine: engine information "
+                                  "fault injected at ",
+                                  0),
+              0U)
+        << traces.back();
     EXPECT_EQ(sink->log().take(), std::vector<SinkCall>());
     expectLockFree();
     expectForwardedTo(*sink, 600 + static_cast<int>(k));
