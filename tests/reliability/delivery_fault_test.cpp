@@ -154,8 +154,7 @@ TEST_F(DeliveryFaultTest, AFailingGradationReadBackIsTracedAndDeliveryGoesOn) {
   ASSERT_GT(calls, 0U);
 
   for (std::uint64_t k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " +
-                 std::to_string(calls));
+    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " + std::to_string(calls));
     dml::dus::control::clearRecords();
     persist::failAtCall(k);
     operatorWrites(mEngineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING, 10 + static_cast<int>(k));
@@ -176,8 +175,7 @@ TEST_F(DeliveryFaultTest, AFailingShreddingReSendIsTracedAndDeliveryGoesOn) {
   ASSERT_EQ(complete, (std::vector<SinkCall>{dynamicSetting(13, 1), dynamicSetting(15, 2)}));
 
   for (std::uint64_t k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " +
-                 std::to_string(calls));
+    SCOPED_TRACE("failing persistence call " + std::to_string(k) + " of " + std::to_string(calls));
     dml::dus::control::clearRecords();
     persist::failAtCall(k);
     operatorWrites(mShredding, ATTR_SHRED_NB_PASSES, 2);
@@ -253,7 +251,8 @@ TEST_F(DeliveryFaultTest, AThrowingDynamicSinkInAFullSendReachesTheConnector) {
     EXPECT_LT(partial.size(), complete.size());
     EXPECT_TRUE(std::equal(partial.begin(), partial.end(), complete.begin()));
     expectDeliveryGoesOn(40);
-    operatorWrites(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK, 0);  // as the complete send had it
+    operatorWrites(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                   0);  // as the complete send had it
     mSink->log().clear();
     mModule->sendAllDynamicDeviceSettings();
     EXPECT_EQ(mSink->log().take(), complete);

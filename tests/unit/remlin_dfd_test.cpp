@@ -49,9 +49,6 @@ class RemLinDfdTest : public StandInTest {
   // The disconnection closes the configuration access, whose clients hold
   // the module: without it the module, and its DFD object, outlive the test.
   void TearDown() override {
-    // Closing the access lets the controller client release the module, and
-    // with it the DFD object and its engine-information connection.
-    mModule->disconnectModule();
     connector::reset();
     mModule->disconnectModule();
     mModule.reset();
