@@ -19,7 +19,10 @@ namespace {
 using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 
-// True when the library at path loads and offers the framework's entry.
+// True when the library at path loads and offers the framework's entry. The
+// library stays loaded until the process ends, as under the framework: the
+// platform libraries it brings along keep their state for the process's
+// lifetime.
 bool moduleOffersItsEntry(const std::string& path) {
 #if defined(_WIN32)
   HMODULE library = LoadLibraryA(path.c_str());
@@ -28,7 +31,6 @@ bool moduleOffersItsEntry(const std::string& path) {
     return false;
   }
   const bool found = GetProcAddress(library, "GetKesh2Module") != nullptr;
-  FreeLibrary(library);
 #else
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
@@ -36,7 +38,6 @@ bool moduleOffersItsEntry(const std::string& path) {
     return false;
   }
   const bool found = dlsym(library, "GetKesh2Module") != nullptr;
-  dlclose(library);
 #endif
   if (!found) {
     std::cerr << path << " has no GetKesh2Module\n";
