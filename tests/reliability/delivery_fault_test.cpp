@@ -28,7 +28,6 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 namespace eictl = com_zel::si::EngineInformation::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 using dml::dus::control::RecordKind;
-using zel::ctlrsvc::persistlib::PersistError;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;

@@ -11,7 +11,6 @@
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "remdfdsettings.h"
-#include "vosk_morvek/FatalError.h"
 
 // Readable sink calls in failure messages.
 namespace zel::dvcprx::vosk_morvek::control {
@@ -24,7 +23,6 @@ namespace {
 namespace dus = dml::dus::control;
 namespace ei = com_zel::si::EngineInformation;
 namespace eictl = com_zel::si::EngineInformation::control;
-using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::RemDFDSettings;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
