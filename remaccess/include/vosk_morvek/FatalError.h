@@ -1,5 +1,8 @@
 #pragma once
 
-// The error the module's operations raise after a fatal error report, as the
-// engine connector catches it: zel::dvcprx::vosk_morvek::FatalError.
+/// @file
+/// The error an IRemAccess operation raises when a precondition is broken:
+/// zel::dvcprx::vosk_morvek::FatalError, defined with the error type every
+/// layer of the module shares (errors/FatalError.h).
+
 #include "errors/FatalError.h"
