@@ -21,11 +21,6 @@
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
 
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
-
 namespace vm::test {
 namespace {
 
