@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
 #include "ScratchDirectory.h"
-#include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -20,7 +20,6 @@ extern "C" kesh2::IModule* GetKesh2Module(const std::string& name);
 namespace vm::test {
 namespace {
 
-using zel::dvcprx::vosk_morvek::RemLin;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace persist = zel::ctlrsvc::persistlib::control;
@@ -33,25 +32,20 @@ std::vector<std::string> confirmedSteps() {
   return steps;
 }
 
-class RemLinLifeCycleTest : public StandInTest {
+class RemLinLifeCycleTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
+    ModuleTest::SetUp();
     mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
-    mModule = std::make_shared<RemLin>();
   }
 
   void TearDown() override {
-    mModule->disconnectModule();  // lets the controller client release the module
-    connector::reset();
-    mModule.reset();
+    ModuleTest::TearDown();
     mWorkingDirectory.reset();
-    StandInTest::TearDown();
   }
 
   ScratchDirectory mScratch;
   std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<RemLin> mModule;
 };
 
 TEST_F(RemLinLifeCycleTest, GetKesh2ModuleFindsTheLibraryModuleByNameOnly) {

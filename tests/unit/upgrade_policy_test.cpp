@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
 #include "ScratchDirectory.h"
-#include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -29,7 +29,6 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::RemLin;
 
 constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr const char* kActiveObject = "VOSK RemAccess";
@@ -40,21 +39,16 @@ constexpr int kUpgradingPolicyChanged = 2;
 using Calls = std::vector<std::string>;
 
 // The module in a working directory of its own, where its marker lands.
-class UpgradePolicyTest : public StandInTest {
+class UpgradePolicyTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
+    ModuleTest::SetUp();
     mWorkingDirectory.emplace(mScratch.path());
-    mModule = std::make_shared<RemLin>();
   }
 
   void TearDown() override {
-    // Closing the access lets the controller client release the module.
-    mModule->disconnectModule();
-    connector::reset();
-    mModule.reset();
+    ModuleTest::TearDown();
     mWorkingDirectory.reset();
-    StandInTest::TearDown();
   }
 
   void registerModule() {
@@ -67,7 +61,6 @@ class UpgradePolicyTest : public StandInTest {
 
   ScratchDirectory mScratch;
   std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<RemLin> mModule;
 };
 
 std::vector<Record> events() { return recordsOf(RecordKind::Event); }
