@@ -1,15 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
 #include "ScratchDirectory.h"
-#include "StandIns.h"
-#include "remlin.h"
 
 namespace vm::test {
 
@@ -31,12 +29,10 @@ std::vector<ConnectorCall> persistenceCalls();
 
 // A registered module on the reliability model, as the connector sees it,
 // in a working directory of its own where the marker directory lands.
-class ReliabilityTest : public StandInTest {
+class ReliabilityTest : public ModuleTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-
-  zel::dvcprx::vosk_morvek::IRemAccess& access() { return *mModule; }
 
   static void loadModel();
   // The model as JSON: two dumps are equal exactly when the models are.
@@ -47,7 +43,6 @@ class ReliabilityTest : public StandInTest {
 
   ScratchDirectory mScratch;
   std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
 };
 
 }  // namespace vm::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "Resources.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
@@ -84,11 +85,8 @@ class DeliveryFaultTest : public ReliabilityTest {
     ReliabilityTest::SetUp();
     eictl::addItem("dfd_in_velocity", 120);
     mSink = std::make_shared<FailingSink>();
-    mEngineSettings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-    mShredding = Resource::getRoot()
-                     .getResource(RemResourceTypeID{160}, false)
-                     .getResource(RemResourceTypeID{102}, false)
-                     .getResource(RemResourceTypeID{101}, false);
+    mEngineSettings = engineSettings();
+    mShredding = shreddingSettings();
   }
 
   void TearDown() override {
@@ -186,9 +184,7 @@ TEST_F(DeliveryFaultTest, AFailingShreddingReSendIsTracedAndDeliveryGoesOn) {
 
 TEST_F(DeliveryFaultTest, AThrowingDynamicSinkInANotificationIsTracedAndDeliveryGoesOn) {
   installDynamicSink();
-  Resource secondary = Resource::getRoot()
-                           .getResource(RemResourceTypeID{38}, false)
-                           .getResource(RemResourceTypeID{39}, false);
+  Resource secondary = secondarySettings();
   dml::dus::control::clearRecords();
 
   mSink->failOnceAt(0);
