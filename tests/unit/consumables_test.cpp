@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Cases.h"
 #include "ModuleFixture.h"
 #include "Resources.h"
 #include "persist_control/ModelControl.h"
@@ -26,16 +27,10 @@ using namespace zel::dvcprx::vosk_morvek;
 using namespace zel::iface::tepi;
 namespace persist = zel::ctlrsvc::persistlib::control;
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
-  return testCase.param.name;
-}
-
-// A case prints as its name, in test listings and failure messages.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& out, const Case& testCase) {
-  return out << testCase.name;
-}
+// Cases print as their names; GoogleTest finds the operator by argument-dependent
+// lookup, which the unused-declaration check does not see.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using printing::operator<<;
 
 // The fixture stores the toner levels C 0, M 1, Y 2, K 3, the dead-man's
 // switch 2 and the die configuration 1.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Cases.h"
 #include "ModuleFixture.h"
 #include "Resources.h"
 #include "persist_control/ModelControl.h"
@@ -32,16 +33,10 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 constexpr std::size_t kTray1 = 0;
 constexpr std::size_t kTray3 = 2;
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
-  return testCase.param.name;
-}
-
-// A case prints as its name, in test listings and failure messages.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& out, const Case& testCase) {
-  return out << testCase.name;
-}
+// Cases print as their names; GoogleTest finds the operator by argument-dependent
+// lookup, which the unused-declaration check does not see.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using printing::operator<<;
 
 class TraysTest : public ModuleTest {
  protected:
