@@ -101,16 +101,14 @@ std::vector<ConnectorCall> persistenceCalls() {
 }
 
 void ReliabilityTest::SetUp() {
-  ModuleTest::SetUp();
-  mWorkingDirectory.emplace(mScratch.path());
+  ModuleInScratchDirectoryTest::SetUp();
   loadModel();
   mModule->registerModule();
 }
 
 void ReliabilityTest::TearDown() {
   mModule->setDFDSettingsSink(nullptr);
-  ModuleTest::TearDown();
-  mWorkingDirectory.reset();
+  ModuleInScratchDirectoryTest::TearDown();
 }
 
 void ReliabilityTest::loadModel() { ModuleTest::loadModel("reliability_model.json"); }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ModuleFixture.h"
-#include "ScratchDirectory.h"
 
 namespace vm::test {
 
@@ -29,7 +27,7 @@ std::vector<ConnectorCall> persistenceCalls();
 
 // A registered module on the reliability model, as the connector sees it,
 // in a working directory of its own where the marker directory lands.
-class ReliabilityTest : public ModuleTest {
+class ReliabilityTest : public ModuleInScratchDirectoryTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -40,9 +38,6 @@ class ReliabilityTest : public ModuleTest {
   // Fails unless the active-object lock is free: no thread holds it, and a
   // lock-taking operation on another thread completes.
   void expectLockFree();
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
 };
 
 }  // namespace vm::test

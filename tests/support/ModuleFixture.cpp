@@ -17,6 +17,16 @@ void ModuleTest::TearDown() {
   StandInTest::TearDown();
 }
 
+void ModuleInScratchDirectoryTest::SetUp() {
+  ModuleTest::SetUp();
+  mWorkingDirectory.emplace(mScratch.path());
+}
+
+void ModuleInScratchDirectoryTest::TearDown() {
+  ModuleTest::TearDown();
+  mWorkingDirectory.reset();
+}
+
 void ModuleTest::loadModel(const std::string& fixture) {
   zel::ctlrsvc::persistlib::control::loadModelFile(fixturePath(fixture));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "remlin.h"
 
@@ -25,6 +27,19 @@ class ModuleTest : public StandInTest {
   static void loadModel(const std::string& fixture);
 
   std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
+};
+
+// The module run in a scratch directory of its own, where its upgrade-policy
+// marker lands; the working directory is back where it was after the test.
+class ModuleInScratchDirectoryTest : public ModuleTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ScratchDirectory mScratch;
+
+ private:
+  std::optional<WorkingDirectory> mWorkingDirectory;
 };
 
 }  // namespace vm::test

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,21 +31,7 @@ std::vector<std::string> confirmedSteps() {
   return steps;
 }
 
-class RemLinLifeCycleTest : public ModuleTest {
- protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
-  }
-
-  void TearDown() override {
-    ModuleTest::TearDown();
-    mWorkingDirectory.reset();
-  }
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
-};
+class RemLinLifeCycleTest : public ModuleInScratchDirectoryTest {};
 
 TEST_F(RemLinLifeCycleTest, GetKesh2ModuleFindsTheLibraryModuleByNameOnly) {
   EXPECT_EQ(GetKesh2Module("VOSK_REMACCESS Module"),

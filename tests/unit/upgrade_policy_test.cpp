@@ -4,7 +4,6 @@
 #include <boost/filesystem/operations.hpp>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,18 +38,8 @@ constexpr int kUpgradingPolicyChanged = 2;
 using Calls = std::vector<std::string>;
 
 // The module in a working directory of its own, where its marker lands.
-class UpgradePolicyTest : public ModuleTest {
+class UpgradePolicyTest : public ModuleInScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    mWorkingDirectory.emplace(mScratch.path());
-  }
-
-  void TearDown() override {
-    ModuleTest::TearDown();
-    mWorkingDirectory.reset();
-  }
-
   void registerModule() {
     mModule->registerModule();
     sysconfig::clearCalls();
@@ -58,9 +47,6 @@ class UpgradePolicyTest : public ModuleTest {
   }
 
   fs::path marker() const { return markerPathIn(mScratch.path()); }
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
 };
 
 std::vector<Record> events() { return recordsOf(RecordKind::Event); }
