@@ -5,7 +5,6 @@
 #include "Sync.h"
 
 #include "activeobject_control/ActiveObjectControl.h"
-#include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
 #include "tepi/TrayInfo.h"
 
@@ -102,24 +101,17 @@ std::vector<ConnectorCall> persistenceCalls() {
 }
 
 void ReliabilityTest::SetUp() {
-  StandInTest::SetUp();
-  mWorkingDirectory.emplace(mScratch.path());
+  ModuleInScratchDirectoryTest::SetUp();
   loadModel();
-  mModule = std::make_shared<zel::dvcprx::vosk_morvek::RemLin>();
   mModule->registerModule();
 }
 
 void ReliabilityTest::TearDown() {
-  zel::dvcprx::vosk_morvek::control::reset();
   mModule->setDFDSettingsSink(nullptr);
-  // Closing the access lets the controller client release the module.
-  mModule->disconnectModule();
-  mModule.reset();
-  mWorkingDirectory.reset();
-  StandInTest::TearDown();
+  ModuleInScratchDirectoryTest::TearDown();
 }
 
-void ReliabilityTest::loadModel() { persist::loadModelFile(fixturePath("reliability_model.json")); }
+void ReliabilityTest::loadModel() { ModuleTest::loadModel("reliability_model.json"); }
 
 std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 

@@ -1,15 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "ScratchDirectory.h"
-#include "StandIns.h"
-#include "remlin.h"
+#include "ModuleFixture.h"
 
 namespace vm::test {
 
@@ -31,12 +27,10 @@ std::vector<ConnectorCall> persistenceCalls();
 
 // A registered module on the reliability model, as the connector sees it,
 // in a working directory of its own where the marker directory lands.
-class ReliabilityTest : public StandInTest {
+class ReliabilityTest : public ModuleInScratchDirectoryTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-
-  zel::dvcprx::vosk_morvek::IRemAccess& access() { return *mModule; }
 
   static void loadModel();
   // The model as JSON: two dumps are equal exactly when the models are.
@@ -44,10 +38,6 @@ class ReliabilityTest : public StandInTest {
   // Fails unless the active-object lock is free: no thread holds it, and a
   // lock-taking operation on another thread completes.
   void expectLockFree();
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<zel::dvcprx::vosk_morvek::RemLin> mModule;
 };
 
 }  // namespace vm::test

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "Resources.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
@@ -55,12 +56,6 @@ struct BadInput {
 void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
 
 void asIs(RemLin&) {}
-
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
-
-Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
-
-Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
 
 std::function<void(RemLin&)> storeInteger(Resource (*resource)(), RemAttributeIDEnum id,
                                           int value) {
@@ -226,12 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(badInputs()),
 
 // ---- inputs the module takes as they come, each with the value it documents
 
-Resource trayOne() {
-  return Resource::getRoot()
-      .getResource(RemResourceTypeID{19}, false)
-      .getResource(RemResourceTypeID{31}, false)
-      .getResource(ATTR_ID, RemAttributeValue(1), false);
-}
+Resource trayOne() { return trayList().getResource(ATTR_ID, RemAttributeValue(1), false); }
 
 Resource firstEngineSettingsItem() {
   Resource items = engineSettings().getResource(RemResourceTypeID{193}, false);
@@ -523,10 +513,7 @@ std::vector<PlatformRefusal> platformRefusals() {
        "getAttribute: the handle names no resource"},
       {"TrayWithSheetDefinedButNoSheet",
        [](RemLin&) {
-         Resource tray = Resource::getRoot()
-                             .getResource(RemResourceTypeID{19}, false)
-                             .getResource(RemResourceTypeID{31}, false)
-                             .getResource(ATTR_ID, RemAttributeValue(4), false);
+         Resource tray = trayList().getResource(ATTR_ID, RemAttributeValue(4), false);
          persist::putAttribute(tray, ATTR_SHEET_DEFINED, persist::booleanValue(true));
        },
        [](IRemAccess& a) { a.getTrays(); }, "has no child of RES_SHEET"},

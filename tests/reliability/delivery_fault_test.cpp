@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "Resources.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
-
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -89,11 +85,8 @@ class DeliveryFaultTest : public ReliabilityTest {
     ReliabilityTest::SetUp();
     eictl::addItem("dfd_in_velocity", 120);
     mSink = std::make_shared<FailingSink>();
-    mEngineSettings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-    mShredding = Resource::getRoot()
-                     .getResource(RemResourceTypeID{160}, false)
-                     .getResource(RemResourceTypeID{102}, false)
-                     .getResource(RemResourceTypeID{101}, false);
+    mEngineSettings = engineSettings();
+    mShredding = shreddingSettings();
   }
 
   void TearDown() override {
@@ -191,9 +184,7 @@ TEST_F(DeliveryFaultTest, AFailingShreddingReSendIsTracedAndDeliveryGoesOn) {
 
 TEST_F(DeliveryFaultTest, AThrowingDynamicSinkInANotificationIsTracedAndDeliveryGoesOn) {
   installDynamicSink();
-  Resource secondary = Resource::getRoot()
-                           .getResource(RemResourceTypeID{38}, false)
-                           .getResource(RemResourceTypeID{39}, false);
+  Resource secondary = secondarySettings();
   dml::dus::control::clearRecords();
 
   mSink->failOnceAt(0);

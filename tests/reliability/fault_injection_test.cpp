@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "Resources.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -20,11 +21,6 @@
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
-
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -50,7 +46,7 @@ constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 // The operator writes an engine setting that feeds dynamic setting 0, and
 // every sink subscribed has heard of it once this returns.
 void operatorChangesBlack(int value) {
-  Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+  Resource settings = engineSettings();
   persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK, persist::integerValue(value));
   persist::waitForNotifications();
 }

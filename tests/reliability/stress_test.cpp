@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "Resources.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "fileutils.h"
 #include "persist_control/ModelControl.h"
@@ -273,21 +274,6 @@ class StressTest : public ReliabilityTest {
     ReliabilityTest::SetUp();
     eictl::addItem("dfd_in_velocity", 120);
     eictl::addItem("dfd_timeout_s3", 7);
-  }
-
-  static Resource engineSettings() {
-    return Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-  }
-  static Resource secondarySettings() {
-    return Resource::getRoot()
-        .getResource(RemResourceTypeID{38}, false)
-        .getResource(RemResourceTypeID{39}, false);
-  }
-  static Resource shreddingSettings() {
-    return Resource::getRoot()
-        .getResource(RemResourceTypeID{160}, false)
-        .getResource(RemResourceTypeID{102}, false)
-        .getResource(RemResourceTypeID{101}, false);
   }
 };
 

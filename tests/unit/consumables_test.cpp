@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "StandIns.h"
+#include "Cases.h"
+#include "ModuleFixture.h"
+#include "Resources.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remlin.h"
@@ -21,43 +23,24 @@ using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IRemAccess;
-using zel::dvcprx::vosk_morvek::RemLin;
 using namespace zel::dvcprx::vosk_morvek;
 using namespace zel::iface::tepi;
 namespace persist = zel::ctlrsvc::persistlib::control;
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
-  return testCase.param.name;
-}
-
-// A case prints as its name, in test listings and failure messages.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& out, const Case& testCase) {
-  return out << testCase.name;
-}
-
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
-Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{297}, false); }
-Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
+// Cases print as their names; GoogleTest finds the operator by argument-dependent
+// lookup, which the unused-declaration check does not see.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using printing::operator<<;
 
 // The fixture stores the toner levels C 0, M 1, Y 2, K 3, the dead-man's
 // switch 2 and the die configuration 1.
-class ConsumablesTest : public StandInTest {
+class ConsumablesTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    persist::loadModelFile(fixturePath("trays_and_consumables.json"));
+    ModuleTest::SetUp();
+    loadModel("trays_and_consumables.json");
     Resource::RegisterPersistClient("RemLin");
-    mModule = std::make_shared<RemLin>();
   }
-
-  void TearDown() override {
-    mModule.reset();
-    StandInTest::TearDown();
-  }
-
-  IRemAccess& access() { return *mModule; }
 
   // Runs the call with the call log on; expects it to end with the fatal error
   // report of that message, made by that operation.
@@ -86,8 +69,6 @@ class ConsumablesTest : public StandInTest {
       return entry.compare(0, prefix.size(), prefix) == 0;
     });
   }
-
-  std::shared_ptr<RemLin> mModule;
 };
 
 // ---- toner replacement levels

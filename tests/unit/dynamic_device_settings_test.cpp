@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "StandIns.h"
+#include "ModuleFixture.h"
+#include "Resources.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -55,28 +56,16 @@ std::vector<std::string> settingTraces() {
 
 // A registered module whose model holds the three settings resources and none
 // of the table's attributes: only what the derived settings must read.
-class DynamicDeviceSettingsTest : public StandInTest {
+class DynamicDeviceSettingsTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    persist::loadModelFile(fixturePath("dynamic_device_settings_model.json"));
-    mModule = std::make_shared<RemLin>();
+    ModuleTest::SetUp();
+    loadModel("dynamic_device_settings_model.json");
     mModule->registerModule();
-    mEngineSettings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-    mSecondarySettings = Resource::getRoot()
-                             .getResource(RemResourceTypeID{38}, false)
-                             .getResource(RemResourceTypeID{39}, false);
-    mShredding = Resource::getRoot()
-                     .getResource(RemResourceTypeID{160}, false)
-                     .getResource(RemResourceTypeID{102}, false)
-                     .getResource(RemResourceTypeID{101}, false);
+    mEngineSettings = engineSettings();
+    mSecondarySettings = secondarySettings();
+    mShredding = shreddingSettings();
     installSink();
-  }
-
-  void TearDown() override {
-    connector::reset();
-    mModule.reset();
-    StandInTest::TearDown();
   }
 
   // A new sink; the new object reads the shredding permission afresh.
@@ -109,7 +98,6 @@ class DynamicDeviceSettingsTest : public StandInTest {
     return role == "secondary" ? mSecondarySettings : mShredding;
   }
 
-  std::shared_ptr<RemLin> mModule;
   std::shared_ptr<RecordingDynamicDeviceSettingsSink> mSink;
   Resource mEngineSettings;
   Resource mSecondarySettings;

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "StandIns.h"
+#include "ModuleFixture.h"
+#include "Resources.h"
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
@@ -30,22 +31,10 @@ using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::IRemAccess;
-using zel::dvcprx::vosk_morvek::RemLin;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 namespace persist = zel::ctlrsvc::persistlib::control;
 
 constexpr const char* kFunctionPrefix = "zel::dvcprx::vosk_morvek::RemLin::";
-
-Resource engineSettingsResource() {
-  return Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-}
-
-Resource fillLevelResource() {
-  return Resource::getRoot()
-      .getResource(RemResourceTypeID{19}, false)
-      .getResource(RemResourceTypeID{113}, false)
-      .getResource(RemResourceTypeID{112}, false);
-}
 
 std::vector<std::string> level2TracesOf(const std::string& operation) {
   std::vector<std::string> messages;
@@ -63,29 +52,20 @@ ptime jan31At(const boost::posix_time::time_duration& time) {
 
 // The module registered, the model loaded from a fixture, the operations
 // called through the access the connector received.
-class EngineSettingsTest : public StandInTest {
+class EngineSettingsTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    mModule = std::make_shared<RemLin>();
+    ModuleTest::SetUp();
     mModule->registerModule();
     load("engine_settings.json");
   }
 
-  void TearDown() override {
-    connector::reset();
-    mModule.reset();
-    StandInTest::TearDown();
-  }
-
   void load(const std::string& fixture) {
-    persist::loadModelFile(fixturePath(fixture));
+    loadModel(fixture);
     dml::dus::control::clearRecords();
   }
 
   IRemAccess& remAccess() { return *connector::remAccess(); }
-
-  std::shared_ptr<RemLin> mModule;
 };
 
 // ---------------------------------------------------------------- plain getters and setters
@@ -93,7 +73,7 @@ class EngineSettingsTest : public StandInTest {
 enum class Place { EngineSettings, FillLevel };
 
 Resource resourceAt(Place place) {
-  return place == Place::EngineSettings ? engineSettingsResource() : fillLevelResource();
+  return place == Place::EngineSettings ? engineSettings() : fillLevel();
 }
 
 struct PlainCase {
@@ -241,7 +221,7 @@ TEST_F(EngineSettingsTest, DatesAreStoredAsIsoTextAndReadBackEqual) {
 
       operations.set(remAccess(), c.time);
 
-      const auto stored = persist::readAttribute(engineSettingsResource(), operations.id);
+      const auto stored = persist::readAttribute(engineSettings(), operations.id);
       ASSERT_TRUE(stored.has_value());
       EXPECT_EQ(stored->text, c.text);
       EXPECT_EQ(operations.get(remAccess()), c.time);
@@ -259,7 +239,7 @@ TEST_F(EngineSettingsTest, FirstDateWriteAddsTheAttributeAndLaterWritesOnlySetIt
     EXPECT_EQ(level2TracesOf(operations.setter),
               (std::vector<std::string>{"Adding attribute", "Setting attribute"}));
     EXPECT_EQ(messagesOf(RecordKind::Trace, 3), std::vector<std::string>{"Constructor (string) "});
-    const auto added = persist::readAttribute(engineSettingsResource(), operations.id);
+    const auto added = persist::readAttribute(engineSettings(), operations.id);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->kind, 8);
     EXPECT_EQ(added->text, "20190131T080000");
@@ -269,7 +249,7 @@ TEST_F(EngineSettingsTest, FirstDateWriteAddsTheAttributeAndLaterWritesOnlySetIt
 
     EXPECT_EQ(level2TracesOf(operations.setter), std::vector<std::string>{"Setting attribute"});
     EXPECT_EQ(messagesOf(RecordKind::Trace, 3), std::vector<std::string>{});
-    const auto set = persist::readAttribute(engineSettingsResource(), operations.id);
+    const auto set = persist::readAttribute(engineSettings(), operations.id);
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->kind, 8);
     EXPECT_EQ(set->text, "20190131T090000");
@@ -284,8 +264,8 @@ TEST_F(EngineSettingsTest, MissingOrEmptyDateReadsAsNotADateTime) {
     EXPECT_TRUE(operations.get(remAccess()).is_not_a_date_time());
     EXPECT_EQ(level2TracesOf(operations.getter), std::vector<std::string>{"Empty date"});
 
-    Resource engineSettings = engineSettingsResource();
-    persist::putAttribute(engineSettings, operations.id, persist::textValue(""));
+    Resource settings = engineSettings();
+    persist::putAttribute(settings, operations.id, persist::textValue(""));
     dml::dus::control::clearRecords();
 
     EXPECT_TRUE(operations.get(remAccess()).is_not_a_date_time());
@@ -297,8 +277,8 @@ TEST_F(EngineSettingsTest, MissingOrEmptyDateReadsAsNotADateTime) {
 TEST_F(EngineSettingsTest, StoredDateIsFoundAndConverted) {
   for (const auto& operations : dateOperations()) {
     SCOPED_TRACE(operations.getter);
-    Resource engineSettings = engineSettingsResource();
-    persist::putAttribute(engineSettings, operations.id, persist::textValue("20190131T101500"));
+    Resource settings = engineSettings();
+    persist::putAttribute(settings, operations.id, persist::textValue("20190131T101500"));
     dml::dus::control::clearRecords();
 
     EXPECT_EQ(operations.get(remAccess()),
@@ -311,12 +291,12 @@ TEST_F(EngineSettingsTest, StoredDateIsFoundAndConverted) {
 TEST_F(EngineSettingsTest, UnreadableDateRaisesTheDateLibraryErrorToTheCaller) {
   for (const auto& operations : dateOperations()) {
     SCOPED_TRACE(operations.getter);
-    Resource engineSettings = engineSettingsResource();
+    Resource settings = engineSettings();
 
-    persist::putAttribute(engineSettings, operations.id, persist::textValue("20191331T101500"));
+    persist::putAttribute(settings, operations.id, persist::textValue("20191331T101500"));
     EXPECT_THROW(operations.get(remAccess()), boost::gregorian::bad_month);
 
-    persist::putAttribute(engineSettings, operations.id, persist::textValue("20190131"));
+    persist::putAttribute(settings, operations.id, persist::textValue("20190131"));
     EXPECT_THROW(operations.get(remAccess()), std::out_of_range);
   }
 }
@@ -366,7 +346,7 @@ class ModelReadingSink : public IDynamicDeviceSettingsSink {
   bool isEngineConnected() const override { return true; }
 
   bool setDynamicDeviceSetting(int setting, int value) override {
-    auto held = persist::readAttribute(engineSettingsResource(), mWatched);
+    auto held = persist::readAttribute(engineSettings(), mWatched);
     std::lock_guard<std::mutex> lock(mMutex);
     mCalls.push_back({setting, value, held});
     return true;
@@ -414,14 +394,14 @@ std::vector<SendBeforeStoreCase> sendBeforeStoreCases() {
 TEST_F(EngineSettingsTest, EngineIsSentTheValueBeforeTheModelHoldsIt) {
   for (const auto& c : sendBeforeStoreCases()) {
     SCOPED_TRACE(c.operation);
-    Resource engineSettings = engineSettingsResource();
-    persist::putAttribute(engineSettings, c.id, c.before);
+    Resource settings = engineSettings();
+    persist::putAttribute(settings, c.id, c.before);
     auto sink = std::make_shared<ModelReadingSink>(c.id);
     remAccess().setDynamicDeviceSettingsSink(sink);
 
     c.act(remAccess());
 
-    EXPECT_EQ(persist::readAttribute(engineSettingsResource(), c.id), c.after);
+    EXPECT_EQ(persist::readAttribute(engineSettings(), c.id), c.after);
     persist::waitForNotifications();
     // A notification of the stored value may reach the sink afterwards; the
     // operation's own sends come first and see the old value.
@@ -438,8 +418,8 @@ TEST_F(EngineSettingsTest, EngineIsSentTheValueBeforeTheModelHoldsIt) {
 TEST_F(EngineSettingsTest, SendBeforeStoreSettersWithoutDynamicDeviceSettingsAreRefused) {
   for (const auto& c : sendBeforeStoreCases()) {
     SCOPED_TRACE(c.operation);
-    Resource engineSettings = engineSettingsResource();
-    persist::putAttribute(engineSettings, c.id, c.before);
+    Resource settings = engineSettings();
+    persist::putAttribute(settings, c.id, c.before);
     dml::dus::control::clearRecords();
 
     EXPECT_THROW(c.act(remAccess()), FatalError);
@@ -448,7 +428,7 @@ TEST_F(EngineSettingsTest, SendBeforeStoreSettersWithoutDynamicDeviceSettingsAre
     ASSERT_EQ(fatal.size(), 1U);
     EXPECT_EQ(fatal[0].message, "mDynamicDeviceSettings not set");
     EXPECT_EQ(fatal[0].function, std::string(kFunctionPrefix) + c.operation);
-    EXPECT_EQ(persist::readAttribute(engineSettingsResource(), c.id), c.before);
+    EXPECT_EQ(persist::readAttribute(engineSettings(), c.id), c.before);
   }
 }
 

@@ -12,11 +12,6 @@
 #include "engineinfo_control/EngineInformationControl.h"
 #include "remdfdsettings.h"
 
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
-
 namespace vm::test {
 namespace {
 

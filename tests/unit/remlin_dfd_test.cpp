@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "StandIns.h"
+#include "ModuleFixture.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -15,11 +15,6 @@
 #include "remlin.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
-
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -29,33 +24,20 @@ namespace eictl = com_zel::si::EngineInformation::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::RemLin;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
 
 constexpr const char* kLockName = "VOSK RemAccess";
 
-class RemLinDfdTest : public StandInTest {
+class RemLinDfdTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
+    ModuleTest::SetUp();
     eictl::addItem("dfd_in_velocity", 120);
     eictl::addItem("dfd_timeout_s3", 7);
     eictl::addItem("dfd_c1_min_set_gap", 4);
-    mModule = std::make_shared<RemLin>();
   }
-
-  // The disconnection closes the configuration access, whose clients hold
-  // the module: without it the module, and its DFD object, outlive the test.
-  void TearDown() override {
-    connector::reset();
-    mModule->disconnectModule();
-    mModule.reset();
-    StandInTest::TearDown();
-  }
-
-  std::shared_ptr<RemLin> mModule;
 };
 
 TEST_F(RemLinDfdTest, SinkBeforeRegistrationIsRefusedAndLeavesNoObject) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "StandIns.h"
+#include "ModuleFixture.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
 #include "vosk_morvek/FatalError.h"
@@ -34,18 +34,12 @@ const std::string kFirstValue = "]/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
 
 std::string lookupOf(const std::string& path) { return "getResourceByPath(" + path + ")"; }
 
-class RemLinEngineInformationTest : public StandInTest {
+class RemLinEngineInformationTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    persist::loadModelFile(fixturePath("engine_information.json"));
+    ModuleTest::SetUp();
+    loadModel("engine_information.json");
     persist::setCallLogging(true);
-    mModule = std::make_shared<RemLin>();
-  }
-
-  void TearDown() override {
-    mModule.reset();
-    StandInTest::TearDown();
   }
 
   // The value the model holds at that first-value path.
@@ -55,8 +49,6 @@ class RemLinEngineInformationTest : public StandInTest {
     EXPECT_TRUE(found) << path;
     return persist::readAttribute(value, ATTR_VALUE).value().intValue;
   }
-
-  std::shared_ptr<RemLin> mModule;
 };
 
 TEST_F(RemLinEngineInformationTest, ProcessItemIsWrittenAndReadThroughItsFirstValue) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
 #include "ScratchDirectory.h"
-#include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -20,7 +19,6 @@ extern "C" kesh2::IModule* GetKesh2Module(const std::string& name);
 namespace vm::test {
 namespace {
 
-using zel::dvcprx::vosk_morvek::RemLin;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace persist = zel::ctlrsvc::persistlib::control;
@@ -33,26 +31,7 @@ std::vector<std::string> confirmedSteps() {
   return steps;
 }
 
-class RemLinLifeCycleTest : public StandInTest {
- protected:
-  void SetUp() override {
-    StandInTest::SetUp();
-    mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
-    mModule = std::make_shared<RemLin>();
-  }
-
-  void TearDown() override {
-    mModule->disconnectModule();  // lets the controller client release the module
-    connector::reset();
-    mModule.reset();
-    mWorkingDirectory.reset();
-    StandInTest::TearDown();
-  }
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<RemLin> mModule;
-};
+class RemLinLifeCycleTest : public ModuleInScratchDirectoryTest {};
 
 TEST_F(RemLinLifeCycleTest, GetKesh2ModuleFindsTheLibraryModuleByNameOnly) {
   EXPECT_EQ(GetKesh2Module("VOSK_REMACCESS Module"),

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
+#include "Resources.h"
 #include "ScriptedSinks.h"
-#include "StandIns.h"
 #include "Sync.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -20,11 +21,6 @@
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
 #include "sysconfig_control/SystemConfigControl.h"
-
-// Readable sink calls in failure messages.
-namespace zel::dvcprx::vosk_morvek::control {
-static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
-}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -43,27 +39,19 @@ using Calls = std::vector<connector::SinkCall>;
 
 // A registered module on a model with the settings resources, the trim width
 // (six settings) and one colour setting stored, and three DFD items.
-class SinkLifetimeTest : public StandInTest {
+class SinkLifetimeTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    persist::loadModelFile(fixturePath("dynamic_device_settings_model.json"));
-    mEngineSettings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+    ModuleTest::SetUp();
+    loadModel("dynamic_device_settings_model.json");
+    mEngineSettings = engineSettings();
     persist::putAttribute(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK,
                           persist::integerValue(3));
     persist::putAttribute(mEngineSettings, ATTR_TRIM_WIDTH_ADJUST, persist::integerValue(5));
     eictl::addItem("dfd_c1_min_set_gap", 4);
     eictl::addItem("dfd_in_velocity", 120);
     eictl::addItem("dfd_timeout_s3", 7);
-    mModule = std::make_shared<RemLin>();
     mModule->registerModule();
-  }
-
-  void TearDown() override {
-    connector::reset();
-    mModule->disconnectModule();
-    mModule.reset();
-    StandInTest::TearDown();
   }
 
   // The triggers below call these from outside the fixture.
@@ -93,7 +81,6 @@ class SinkLifetimeTest : public StandInTest {
     EXPECT_TRUE(eictl::deliveryErrors().empty());
   }
 
-  std::shared_ptr<RemLin> mModule;
   Resource mEngineSettings;
 };
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "StandIns.h"
+#include "Cases.h"
+#include "ModuleFixture.h"
+#include "Resources.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remlin.h"
@@ -22,8 +24,6 @@ using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::AttributeItemByPath;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::IRemAccess;
-using zel::dvcprx::vosk_morvek::RemLin;
 using namespace zel::iface::tepi;
 namespace persist = zel::ctlrsvc::persistlib::control;
 
@@ -33,38 +33,21 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 constexpr std::size_t kTray1 = 0;
 constexpr std::size_t kTray3 = 2;
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
-  return testCase.param.name;
-}
+// Cases print as their names; GoogleTest finds the operator by argument-dependent
+// lookup, which the unused-declaration check does not see.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using printing::operator<<;
 
-// A case prints as its name, in test listings and failure messages.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& out, const Case& testCase) {
-  return out << testCase.name;
-}
-
-class TraysTest : public StandInTest {
+class TraysTest : public ModuleTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    persist::loadModelFile(fixturePath("trays_and_consumables.json"));
+    ModuleTest::SetUp();
+    loadModel("trays_and_consumables.json");
     Resource::RegisterPersistClient("RemLin");
-    mModule = std::make_shared<RemLin>();
   }
-
-  void TearDown() override {
-    mModule.reset();
-    StandInTest::TearDown();
-  }
-
-  // The module as the connector reaches it.
-  IRemAccess& access() { return *mModule; }
 
   static Resource trayChild(std::size_t index) {
-    Resource list = Resource::getRoot()
-                        .getResource(RemResourceTypeID{19}, false)
-                        .getResource(RemResourceTypeID{31}, false);
+    Resource list = trayList();
     auto child = list.begin();
     for (std::size_t i = 0; i < index; ++i) {
       ++child;
@@ -93,8 +76,6 @@ class TraysTest : public StandInTest {
     EXPECT_TRUE(value.has_value()) << ToString(id);
     return value ? value->text : std::string();
   }
-
-  std::shared_ptr<RemLin> mModule;
 };
 
 MediaInfo glossyInsert() {
@@ -186,9 +167,7 @@ TEST_F(TraysTest, TrayWithoutDefinedSheetKeepsTheDefaultMediumAndItsSheetIsNotRe
 }
 
 TEST_F(TraysTest, TrayListWithoutTraysReadsAsNoTrays) {
-  Resource list = Resource::getRoot()
-                      .getResource(RemResourceTypeID{19}, false)
-                      .getResource(RemResourceTypeID{31}, false);
+  Resource list = trayList();
   for (std::size_t left = 6; left > 0; --left) {
     Resource first = *list.begin();
     persist::removeChild(list, first);

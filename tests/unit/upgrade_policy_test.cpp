@@ -4,12 +4,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "ModuleFixture.h"
 #include "ScratchDirectory.h"
-#include "StandIns.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -29,7 +28,6 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::RemLin;
 
 constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr const char* kActiveObject = "VOSK RemAccess";
@@ -40,23 +38,8 @@ constexpr int kUpgradingPolicyChanged = 2;
 using Calls = std::vector<std::string>;
 
 // The module in a working directory of its own, where its marker lands.
-class UpgradePolicyTest : public StandInTest {
+class UpgradePolicyTest : public ModuleInScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    StandInTest::SetUp();
-    mWorkingDirectory.emplace(mScratch.path());
-    mModule = std::make_shared<RemLin>();
-  }
-
-  void TearDown() override {
-    // Closing the access lets the controller client release the module.
-    mModule->disconnectModule();
-    connector::reset();
-    mModule.reset();
-    mWorkingDirectory.reset();
-    StandInTest::TearDown();
-  }
-
   void registerModule() {
     mModule->registerModule();
     sysconfig::clearCalls();
@@ -64,10 +47,6 @@ class UpgradePolicyTest : public StandInTest {
   }
 
   fs::path marker() const { return markerPathIn(mScratch.path()); }
-
-  ScratchDirectory mScratch;
-  std::optional<WorkingDirectory> mWorkingDirectory;
-  std::shared_ptr<RemLin> mModule;
 };
 
 std::vector<Record> events() { return recordsOf(RecordKind::Event); }

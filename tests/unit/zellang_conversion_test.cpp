@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "Cases.h"
 #include "StandIns.h"
 #include "converters.h"
 #include "interfaces/zellang_conversion.h"
@@ -64,16 +65,10 @@ Record fatalRecordOf(const std::function<void()>& call) {
   return Record{};
 }
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& testCase) {
-  return testCase.param.name;
-}
-
-// A case prints as its name, in test listings and failure messages.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& out, const Case& testCase) {
-  return out << testCase.name;
-}
+// Cases print as their names; GoogleTest finds the operator by argument-dependent
+// lookup, which the unused-declaration check does not see.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using printing::operator<<;
 
 class ConverterTest : public StandInTest {};
 

@@ -1,5 +1,6 @@
 #include "connector_control/RecordingSinks.h"
 
+#include <ostream>
 #include <sstream>
 #include <utility>
 
@@ -28,6 +29,8 @@ std::string describe(const SinkCall& call) {
   }
   return out.str();
 }
+
+void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
 
 void SinkLog::append(const SinkCall& call) {
   std::lock_guard<std::mutex> lock(mMutex);

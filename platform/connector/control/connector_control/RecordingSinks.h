@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ SinkCall gradation(int value);
 SinkCall dfdSetting(int setting, int value);
 
 std::string describe(const SinkCall& call);
+// A sink call as describe() writes it: GoogleTest finds it for failure messages.
+void PrintTo(const SinkCall& call, std::ostream* out);
 
 // A log of sink calls that any thread may append to and read.
 class SinkLog {
