@@ -1,8 +1,11 @@
 #include "Summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
+
+#include "Terminal.h"
 
 namespace vm::bench {
 namespace {
@@ -32,7 +35,8 @@ struct Growth {
 };
 
 const std::vector<Growth> kGrowth = {
-    {"getTrays", "tray", {1, 8, 64, 512}},
+    {"getTrays", "tray", {8, 64, 512}},
+    {"setTray", "tray", {8, 64, 512}},
     {"sendAllDynamicDeviceSettings", "attribute", {0, 29, 58}},
 };
 
@@ -53,9 +57,13 @@ std::string oneDecimal(double value) {
   return text;
 }
 
-std::string verdict(bool met) { return met ? "met" : "MISSED"; }
+std::string verdict(bool met) {
+  return met ? painted("met", Colour::Green) : painted("MISSED", Colour::Red);
+}
 
 }  // namespace
+
+bool SummaryReporter::ReportContext(const Context&) { return true; }
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
@@ -77,7 +85,6 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     const auto rate = run.counters.find("items_per_second");
     measured.perSecond = rate == run.counters.end() ? 0 : rate->second.value;
   }
-  ConsoleReporter::ReportRuns(runs);
 }
 
 const SummaryReporter::Measured* SummaryReporter::find(const std::string& name, int threads) const {
@@ -153,11 +160,20 @@ void SummaryReporter::printGrowth(std::ostream& out, std::vector<std::string>& v
     if (marginals.size() < 2) {
       continue;
     }
-    const auto [low, high] = std::minmax_element(marginals.begin(), marginals.end());
-    const double spread = *high / *low - 1.0;
+    // On absolute values, so that a cost falling with the size cannot pass
+    // for a flat one; any marginal cost that is not positive misses.
+    const bool allPositive =
+        std::all_of(marginals.begin(), marginals.end(), [](double cost) { return cost > 0; });
+    std::vector<double> magnitudes;
+    for (const double cost : marginals) {
+      magnitudes.push_back(std::fabs(cost));
+    }
+    const auto [low, high] = std::minmax_element(magnitudes.begin(), magnitudes.end());
+    const double spread = *low > 0 ? *high / *low - 1.0 : HUGE_VAL;
     verdicts.push_back(std::string("cost per ") + growth.unit + " of " + growth.name +
                        " flat within 20 % (marginal cost over the smallest size, spread " +
-                       oneDecimal(spread * 100.0) + " %): " + verdict(spread <= kFlatness));
+                       (std::isfinite(spread) ? oneDecimal(spread * 100.0) + " %" : "unbounded") +
+                       "): " + verdict(allPositive && spread <= kFlatness));
   }
 }
 

@@ -75,6 +75,7 @@ void World::start() {
 }
 
 void World::stop() {
+  mKept.clear();
   if (mDynamicSettingsAvailable) {
     handDynamicSink(false);
   }

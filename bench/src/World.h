@@ -53,6 +53,10 @@ class World {
   zel::dvcprx::vosk_morvek::IRemAccess& module() { return *mModule; }
   CountingDynamicSink& dynamicSink() { return *mDynamicSink; }
   CountingDfdSink& dfdSink() { return *mDfdSink; }
+  std::shared_ptr<CountingDynamicSink> dynamicSinkShared() { return mDynamicSink; }
+  std::shared_ptr<CountingDfdSink> dfdSinkShared() { return mDfdSink; }
+  // Objects a benchmark made on the stand-ins, let go before the stand-ins end.
+  void keepUntilStop(std::shared_ptr<void> kept) { mKept.push_back(std::move(kept)); }
   // The baseline's own connection to the engine information, made as the
   // module's DFD settings object makes its one.
   com_zel::si::EngineInformation::EngineInformation& engineInformation() {
@@ -70,6 +74,7 @@ class World {
   std::shared_ptr<CountingDynamicSink> mDynamicSink;
   std::shared_ptr<CountingDfdSink> mDfdSink;
   std::unique_ptr<com_zel::si::EngineInformation::EngineInformation> mEngineInformation;
+  std::vector<std::shared_ptr<void>> mKept;
   ModelShape mShape;
   bool mLoaded = false;
   bool mDynamicSettingsAvailable = false;
