@@ -218,7 +218,7 @@ TrayInfo benchTray() {
   return tray;
 }
 
-zel::dvcprx::vosk_morvek::IRemAccess& module() { return World::instance().module(); }
+zel::dvcprx::vosk_morvek::IRemAccess& module() { return *gRemAccess; }
 
 // ---- the getters, shared by the pairs and the threaded runs
 

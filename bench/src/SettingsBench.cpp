@@ -26,7 +26,7 @@ using zel::dvcprx::vosk_morvek::RemDFDSettings;
 using zel::iface::persisti::INotifyAttribute;
 using zel::iface::persisti::NotifyAttributeData;
 
-zel::dvcprx::vosk_morvek::IRemAccess& module() { return World::instance().module(); }
+zel::dvcprx::vosk_morvek::IRemAccess& module() { return *gRemAccess; }
 
 Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
 
@@ -100,13 +100,14 @@ class SettingsByAttribute {
 class BareSubscriber : public INotifyAttribute {
  public:
   void attributeChanged(const NotifyAttributeData& data) override {
-    CountingDynamicSink& sink = World::instance().dynamicSink();
+    CountingDynamicSink& sink = mSink;
     mTable.forEach(data.getId(), [&sink, &data](int setting) {
       sink.setDynamicDeviceSetting(setting, data.getIntValue());
     });
   }
 
  private:
+  CountingDynamicSink& mSink = World::instance().dynamicSink();
   SettingsByAttribute mTable;
 };
 
@@ -221,12 +222,12 @@ EngineInformationItem* dfdItem() {
 }
 
 // The least an update does: the item's name to find its setting, its value, the sink call.
-void baselineDfdUpdate(const EngineInformationItem& item) {
+void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item) {
   const std::string name = item.getName();
   const auto entry = std::lower_bound(
       kDfdEntries.begin(), kDfdEntries.end(), name,
       [](const DfdEntry& one, const std::string& wanted) { return wanted.compare(one.name) > 0; });
-  World::instance().dfdSink().setDFDSetting(entry->number, item.getValue());
+  sink.setDFDSetting(entry->number, item.getValue());
 }
 
 }  // namespace
@@ -306,7 +307,7 @@ void registerSettings() {
         zel::lang::IObserver<EngineInformationItem>& observer = *dfd;
         observer.update(*item, 0, kNoArguments);
       },
-      [item] { baselineDfdUpdate(*item); });
+      [item, &sink = World::instance().dfdSink()] { baselineDfdUpdate(sink, *item); });
 
   for (const std::size_t entries : {std::size_t{0}, std::size_t{29}, std::size_t{58}}) {
     ModelShape shape;

@@ -24,8 +24,11 @@ constexpr Operation kOperations[] = {
     {"getReplacementLevel", 1.05},
     {"getDateTimeLastShadingCorrection", 1.05},
     {"sendAllDynamicDeviceSettings", 1.10},
+    {"sendAllDynamicDeviceSettings(29+29)", 1.10},
     {"sendAllDFDSettings(42)", 1.10},
     {"notification", 1.10},
+    {"notificationDelivered", 1.10},
+    {"dfdUpdate", 1.10},
 };
 
 struct Growth {
@@ -45,6 +48,8 @@ const char* const kThreaded[] = {"getMaxFillHeight", "getEngineInformationValue"
 constexpr int kThreadCounts[] = {1, 2, 4};
 constexpr double kFlatness = 0.20;
 constexpr double kScalingGoal = 3.0;
+constexpr const char* kWriterAmongReaders = "oneWriter";
+constexpr double kWriterScalingGoal = 2.0;
 constexpr double kResidentGoal = 1024.0 * 1024.0;
 
 std::string key(const std::string& name, int threads) {
@@ -118,7 +123,7 @@ void SummaryReporter::printOperations(std::ostream& out, std::vector<std::string
   }
   verdicts.push_back(
       "module/baseline within 1.05 (getters, setters) and 1.10 (sends, "
-      "notification): " +
+      "notification, update; wall clock, see make bench-instructions for the counts): " +
       verdict(ratiosMet));
   verdicts.push_back("no allocation beyond the baseline's but the path text: " +
                      verdict(allocationsMet));
@@ -203,6 +208,7 @@ void SummaryReporter::printThreads(std::ostream& out, std::vector<std::string>& 
       }
     }
   }
+  printWriterAmongReaders(out, verdicts);
   if (!any) {
     return;
   }
@@ -210,6 +216,36 @@ void SummaryReporter::printThreads(std::ostream& out, std::vector<std::string>& 
   verdicts.push_back(
       "4 threads at least 3x one thread (" + std::to_string(cores) +
       " hardware threads): " + (cores < 4 ? std::string("not applicable") : verdict(scalingMet)));
+}
+
+// Thread 0 writes the model; the throughput is the readers' alone.
+void SummaryReporter::printWriterAmongReaders(std::ostream& out,
+                                              std::vector<std::string>& verdicts) const {
+  bool met = true;
+  bool any = false;
+  for (const char* side : {"module", "baseline"}) {
+    const std::string bench = std::string("threads/") + kWriterAmongReaders + "/" + side;
+    const Measured* oneReader = find(bench, 2);
+    for (const int threads : {2, 4}) {
+      const Measured* measured = find(bench, threads);
+      if (measured == nullptr || oneReader == nullptr) {
+        continue;
+      }
+      const double scaling = measured->perSecond / oneReader->perSecond;
+      if (threads == 4 && std::string(side) == "module") {
+        any = true;
+        met = scaling >= kWriterScalingGoal;
+      }
+      char line[200];
+      std::snprintf(line, sizeof line, "%-34s %-9s %7d %13.0f %14.2f\n", "1 writer, readers' ops",
+                    side, threads, measured->perSecond, scaling);
+      out << line;
+    }
+  }
+  if (any && std::thread::hardware_concurrency() >= 4) {
+    verdicts.push_back("with one writer, 3 readers at least 2x one reader (module): " +
+                       verdict(met));
+  }
 }
 
 void SummaryReporter::printSummary(std::ostream& out, const MemoryResult& memory,

@@ -35,6 +35,7 @@ class SummaryReporter : public benchmark::BenchmarkReporter {
   void printOperations(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printGrowth(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printThreads(std::ostream& out, std::vector<std::string>& verdicts) const;
+  void printWriterAmongReaders(std::ostream& out, std::vector<std::string>& verdicts) const;
 
   std::map<std::string, Measured> mResults;
 };

@@ -39,6 +39,12 @@ class CountingDfdSink : public zel::dvcprx::vosk_morvek::IDFDSettingsSink {
   std::atomic<int> mLast{0};
 };
 
+class World;
+
+// The module as the benchmarks call it, set while the world runs: one load,
+// so that reaching the module adds nothing to the module's side.
+inline zel::dvcprx::vosk_morvek::IRemAccess* gRemAccess = nullptr;
+
 class World {
  public:
   static World& instance();

@@ -1,9 +1,12 @@
 #include "remlin.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <boost/config.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/function.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -157,11 +160,21 @@ char narrowed(wchar_t character) {
 // Names go into the path unescaped, so a name holding the path's own syntax
 // would address another resource than the one named, and a control character
 // (NUL included) would cut or garble the path.
-bool fitsInPath(char character) {
-  const std::string_view reserved = "[]/@=";
-  const auto byte = static_cast<unsigned char>(character);
-  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
+// One table entry per byte value, so the check per character is one load.
+constexpr std::array<bool, 256> pathCharacters() {
+  std::array<bool, 256> fits{};
+  for (std::size_t byte = 0x20U; byte < fits.size(); ++byte) {
+    fits[byte] = byte != 0x7FU;
+  }
+  for (const char reserved : std::string_view("[]/@=")) {
+    fits[static_cast<unsigned char>(reserved)] = false;
+  }
+  return fits;
 }
+
+constexpr std::array<bool, 256> kFitsInPath = pathCharacters();
+
+bool fitsInPath(char character) { return kFitsInPath[static_cast<unsigned char>(character)]; }
 
 // Narrows the name into the path; false, with the path cut short, when a
 // character does not fit.
@@ -407,7 +420,11 @@ constexpr const char* kOemErrorLocationPath =
 constexpr int kDateAttributeKind = 8;
 
 // Root, then the engine settings (165); also used by the consumables below.
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+// Inlined, as the walk itself is: a call of its own would cost a getter a
+// share of its time.
+BOOST_FORCEINLINE Resource engineSettings() {
+  return Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+}
 
 Resource fillLevel() {
   return Resource::getRoot()
@@ -603,13 +620,34 @@ Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{2
 // The engine settings' dead-man's switch (166).
 Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
 
+// The reports of the toner getter and setter, out of line: naming the value
+// takes the room of the whole look-up that calls them.
+[[noreturn]] BOOST_NOINLINE void refuseToner(Consumable toner, const char* function) {
+  const std::string name = ToString(toner);
+  VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+}
+
+template <typename Named>
+[[noreturn]] BOOST_NOINLINE void refuseUndefinedLevel(Named named, const char* function) {
+  const std::string name = ToString(named);
+  VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+}
+
+// A stored value outside the enumeration has no name: naming it makes the
+// "Cannot convert" report and ends the operation. A named one the converter
+// lacks ends it with the converter's own report.
+BOOST_NOINLINE TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+  ToString(stored);
+  return TonerLevelConverter.convert(stored);
+}
+
 // The attribute that holds the toner's replacement level; only toners have one.
-RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
-  if (!ConsumableConverter.canConvert(toner)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+BOOST_FORCEINLINE RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  const RemAttributeIDEnum* const attribute = ConsumableConverter.find(toner);
+  if (attribute == nullptr) {
+    refuseToner(toner, function);
   }
-  return ConsumableConverter.convert(toner);
+  return *attribute;
 }
 
 }  // namespace
@@ -619,17 +657,15 @@ TonerLevel RemLin::getReplacementLevel(Consumable toner) {
   const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(toner, function);
   }
   const auto stored = static_cast<RemTonerReplacementLevelEnum>(
       levels.getAttribute(attribute, false).getIntValue());
-  if (!TonerLevelConverter.canConvert(stored)) {
-    // A stored value outside the enumeration has no name: naming it makes the
-    // "Cannot convert" report and ends the operation.
-    ToString(stored);
+  const TonerLevel* const level = TonerLevelConverter.find(stored);
+  if (level == nullptr) {
+    return convertUnknownLevel(stored);
   }
-  return TonerLevelConverter.convert(stored);
+  return *level;
 }
 
 void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
@@ -641,8 +677,7 @@ void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
   const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(attribute);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(attribute, function);
   }
   levels.setAttribute(attribute, RemAttributeValue(stored), false);
 }

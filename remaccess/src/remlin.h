@@ -22,9 +22,11 @@ extern const std::string gManualFirmwareMarkerPath;
 
 // The module: registered with the framework under "VOSK_REMACCESS Module",
 // handed to the engine connector as its IRemAccess at registration.
-class RemLin : public kesh2::Module,
+// IRemAccess comes first: the connector's calls, many and short, then reach
+// the module without a this-adjusting thunk.
+class RemLin : public IRemAccess,
+               public kesh2::Module,
                private boost::noncopyable,
-               public IRemAccess,
                public std::enable_shared_from_this<RemLin> {
  public:
   // State guarded by the active-object lock.
