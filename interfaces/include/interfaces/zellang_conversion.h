@@ -85,6 +85,22 @@ class Converter {
     indexDensely();
   }
 
+  Converter(const Converter& other)
+      : mConversion(other.mConversion), mRConversion(other.mRConversion) {
+    indexDensely();
+  }
+
+  Converter& operator=(const Converter& other) {
+    if (this != &other) {
+      mConversion = other.mConversion;
+      mRConversion = other.mRConversion;
+      indexDensely();
+    }
+    return *this;
+  }
+
+  ~Converter() = default;
+
   // The B paired with a; a fatal assertion when there is none.
   B convert(A a) const {
     const auto index = mConversion.find(a);
@@ -137,6 +153,8 @@ class Converter {
   static constexpr long long kDenseSpan = 256;
 
   void indexDensely() {
+    mDense.clear();
+    mDenseSize = 0;
     if (mConversion.empty()) {
       return;
     }
@@ -160,7 +178,8 @@ class Converter {
 
   std::map<A, B> mConversion;
   std::map<B, A> mRConversion;
-  // Null where the value has no pair; empty when the values spread too far.
+  // Into mConversion: null where the value has no pair, empty when the
+  // values spread too far. A copy builds its own.
   std::vector<const B*> mDense;
   unsigned long long mDenseSize = 0;
   long long mFirstKey = 0;
