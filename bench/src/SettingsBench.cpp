@@ -2,9 +2,11 @@
 // baselines that make the same platform calls and the same sink calls.
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Baselines.h"
@@ -221,13 +223,32 @@ EngineInformationItem* dfdItem() {
       kDfdEntries[20].name);
 }
 
-// The least an update does: the item's name to find its setting, its value, the sink call.
+// The DFD names with their lengths, in the table's (sorted) order.
+const std::array<std::string_view, kDfdEntries.size()>& dfdNames() {
+  static const auto names = [] {
+    std::array<std::string_view, kDfdEntries.size()> all;
+    for (std::size_t index = 0; index < kDfdEntries.size(); ++index) {
+      all[index] = kDfdEntries[index].name;
+    }
+    return all;
+  }();
+  return names;
+}
+
+// The least an update does: the item's calls the module makes (whether the
+// change is forwarded, whether it is numeric, the name to find its setting,
+// the value), then the sink call.
 void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item) {
+  if (item.getSetValueMethod() == com_zel::si::EngineInformation::SET_VALUE_METHOD_ENGINE ||
+      item.getValueType() != com_zel::si::EngineInformation::EI_VALUE_TYPE_NUMERIC) {
+    return;
+  }
   const std::string name = item.getName();
-  const auto entry = std::lower_bound(
-      kDfdEntries.begin(), kDfdEntries.end(), name,
-      [](const DfdEntry& one, const std::string& wanted) { return wanted.compare(one.name) > 0; });
-  sink.setDFDSetting(entry->number, item.getValue());
+  const std::string_view wanted(name);
+  const auto& names = dfdNames();
+  const auto found = std::lower_bound(names.begin(), names.end(), wanted);
+  sink.setDFDSetting(kDfdEntries[static_cast<std::size_t>(found - names.begin())].number,
+                     item.getValue());
 }
 
 }  // namespace
@@ -288,12 +309,13 @@ void registerSettings() {
   if (World::instance().dynamicSettingsAvailable()) {
     const std::shared_ptr<DynamicDeviceSettings> settings = detachedDynamicSettings();
     const auto subscriber = std::make_shared<BareSubscriber>();
+    const NotifyAttributeData* const change = &changeOfBlack();
     registerPair(
         "notification", standard,
-        [settings] { settings->onEngineSettingsChanged(changeOfBlack()); },
-        [subscriber] {
+        [settings, change] { settings->onEngineSettingsChanged(*change); },
+        [subscriber, change] {
           INotifyAttribute& handler = *subscriber;
-          handler.attributeChanged(changeOfBlack());
+          handler.attributeChanged(*change);
         });
     registerNotificationDelivered();
   } else {
