@@ -72,6 +72,26 @@ void registerPair(const std::string& operation, const ModelShape& shape, Module 
   countedOperations().push_back(CountedOperation{operation, shape, module, baseline});
 }
 
+// A pair whose module side needs an object of its own while it runs (made by
+// setUp, dropped by tearDown, both outside the measured stretch).
+template <typename SetUp, typename TearDown, typename Module, typename Baseline>
+void registerPairWithModuleFixture(const std::string& operation, const ModelShape& shape,
+                                   SetUp setUp, TearDown tearDown, Module module,
+                                   Baseline baseline) {
+  benchmark::RegisterBenchmark(("pair/" + operation + "/module").c_str(),
+                               [shape, setUp, tearDown, module](benchmark::State& state) mutable {
+                                 setUp();
+                                 measure(state, shape, module);
+                                 tearDown();
+                               })
+      ->Unit(benchmark::kNanosecond);
+  registerOne("pair/" + operation + "/baseline", shape, baseline);
+  CountedOperation counted{operation, shape, module, baseline};
+  counted.beforeModule = setUp;
+  counted.afterModule = tearDown;
+  countedOperations().push_back(std::move(counted));
+}
+
 // growth/<operation>/<side>/<size>; counted as "<operation>(<size>)".
 template <typename Module, typename Baseline>
 void registerGrowth(const std::string& operation, int size, const ModelShape& shape, Module module,

@@ -136,7 +136,9 @@ void runInstructionCounts(std::uint64_t iterations) {
   CALLGRIND_START_INSTRUMENTATION;
   for (const CountedOperation& operation : countedOperations()) {
     useUninstrumented(operation.shape);
+    operation.beforeModule();
     countOneSide("module", operation, iterations, operation.module);
+    operation.afterModule();
     operation.beforeBaseline();
     countOneSide("baseline", operation, iterations, operation.baseline);
     operation.afterBaseline();

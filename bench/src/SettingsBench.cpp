@@ -119,16 +119,13 @@ const NotifyAttributeData& changeOfBlack() {
   return data;
 }
 
-// A settings object of the module's own kind on the bench's sink, without
-// subscriptions: the handler is called as the delivery thread calls it, but
-// on this thread, so the persistence's dispatch stays out.
-std::shared_ptr<DynamicDeviceSettings> detachedDynamicSettings() {
-  auto settings =
-      std::make_shared<DynamicDeviceSettings>(World::instance().dynamicSinkShared(), true);
-  settings->unsubscribeAll();
-  World::instance().keepUntilStop(settings);
-  return settings;
-}
+// A settings object of the module's own kind on the bench's sink, made for
+// the measurement and dropped after it: its handler is called as the delivery
+// thread calls it, but on this thread, so the persistence's dispatch stays
+// out. No operator writes the model meanwhile, so its subscriptions stay idle.
+struct DirectSettings {
+  std::shared_ptr<DynamicDeviceSettings> settings;
+};
 
 // ---- an operator's change, delivered through the persistence client
 
@@ -208,11 +205,10 @@ void registerNotificationDelivered() {
 const zel::lang::UpdateArguments kNoArguments;
 
 // A DFD settings object of the module's own kind on the bench's sink, past
-// its first full send and no longer observing: the update is called as the
-// engine-information thread calls it, but on this thread.
-std::shared_ptr<RemDFDSettings> detachedDfdSettings() {
+// its first full send: the update is called as the engine-information thread
+// calls it, but on this thread. No item changes meanwhile.
+std::shared_ptr<RemDFDSettings> directDfdSettings() {
   auto settings = std::make_shared<RemDFDSettings>(World::instance().dfdSinkShared(), false);
-  settings->stopObserving();
   settings->sendAllDFDSettings();
   World::instance().keepUntilStop(settings);
   return settings;
@@ -307,12 +303,17 @@ void registerSettings() {
       "sendAllDFDSettings(42)", standard, [] { module().sendAllDFDSettings(); },
       baselineSendAllDFDSettings);
   if (World::instance().dynamicSettingsAvailable()) {
-    const std::shared_ptr<DynamicDeviceSettings> settings = detachedDynamicSettings();
+    const auto direct = std::make_shared<DirectSettings>();
     const auto subscriber = std::make_shared<BareSubscriber>();
     const NotifyAttributeData* const change = &changeOfBlack();
-    registerPair(
+    registerPairWithModuleFixture(
         "notification", standard,
-        [settings, change] { settings->onEngineSettingsChanged(*change); },
+        [direct] {
+          direct->settings =
+              std::make_shared<DynamicDeviceSettings>(World::instance().dynamicSinkShared(), true);
+        },
+        [direct] { direct->settings.reset(); },
+        [direct, change] { direct->settings->onEngineSettingsChanged(*change); },
         [subscriber, change] {
           INotifyAttribute& handler = *subscriber;
           handler.attributeChanged(*change);
@@ -321,7 +322,7 @@ void registerSettings() {
   } else {
     unavailableOperations().push_back("notification");
   }
-  const std::shared_ptr<RemDFDSettings> dfd = detachedDfdSettings();
+  const std::shared_ptr<RemDFDSettings> dfd = directDfdSettings();
   EngineInformationItem* const item = dfdItem();
   registerPair(
       "dfdUpdate", standard,
