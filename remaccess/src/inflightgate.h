@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zel::dvcprx::vosk_morvek {
 
@@ -40,7 +39,11 @@ class InFlightGate : private boost::noncopyable {
     explicit operator bool() const { return mAdmitted; }
 
    private:
+    friend class InFlightGate;
+
     InFlightGate& mGate;
+    // The pass this thread held before this one, of any gate.
+    const Pass* mOuter;
     bool mAdmitted;
   };
 
@@ -57,14 +60,19 @@ class InFlightGate : private boost::noncopyable {
   bool enter();
   // The owner kept for this thread's unwinding, once its last pass has left.
   std::shared_ptr<void> leave();
-  bool heldBy(std::thread::id thread) const;
-  bool heldOnlyBy(std::thread::id thread) const;
+  // The passes of this gate the calling thread holds, nested ones included.
+  int heldByThisThread() const;
 
   std::atomic<bool> mOpen{true};
-  mutable std::mutex mMutex;
+  // Every pass held, on any thread, nested ones included. A pass counts
+  // itself in before it looks at mOpen and retire closes mOpen before it
+  // reads the count (both sequentially consistent), so either the pass sees
+  // the gate closed or retire sees the pass.
+  std::atomic<int> mPasses{0};
+  // Taken only once the gate is closed: by retire while it waits, and by the
+  // passes that leave after it.
+  std::mutex mMutex;
   std::condition_variable mLeft;
-  // One entry for every pass held, nested ones included.
-  std::vector<std::thread::id> mHolders;
   // The reference kept while the retiring thread's own call unwinds.
   std::shared_ptr<void> mOwnerWhileUnwinding;
   std::thread::id mUnwindingThread;
