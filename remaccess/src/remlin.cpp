@@ -43,11 +43,7 @@ std::shared_ptr<IActiveObject> createActiveObject() {
 }  // namespace
 
 RemLin::RemLin()
-    : kesh2::Module(kModuleName),
-      mDynamicDeviceSettings(),
-      mDFDSettings(),
-      mActiveObject(createActiveObject()),
-      mOuter(mActiveObject) {}
+    : kesh2::Module(kModuleName), mActiveObject(createActiveObject()), mOuter(mActiveObject) {}
 
 RemLin::~RemLin() = default;
 
@@ -273,8 +269,8 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 
 // The sink-driven objects are replaced under the active-object lock (with a
 // new sink) or without it (with none), and read without it by the operations
-// that use them, so every access goes through the atomic shared-pointer
-// operations. The replaced object is retired after the lock is released:
+// that use them, so they are held in slots that readers reach without a lock
+// (sharedslot.h). The replaced object is retired after the lock is released:
 // the setter returns once no call runs in it on another thread, and from then
 // on the old sink hears nothing, from any thread. Retiring under the lock
 // could deadlock against a sink that takes the lock from within its call.
@@ -282,8 +278,7 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 // a call that still held it.
 void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
   if (!sink) {
-    DynamicDeviceSettings::retire(
-        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    DynamicDeviceSettings::retire(mDynamicDeviceSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
@@ -293,7 +288,7 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
           ->isShreddingAllowed();
   auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
   const std::shared_ptr<DynamicDeviceSettings> previous =
-      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement));
+      mDynamicDeviceSettings.exchange(std::move(replacement));
   lock.unlock();
   DynamicDeviceSettings::retire(previous);
 }
@@ -314,7 +309,7 @@ void RemLin::disableEngineScannerSettings() {
 
 std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
     const char* function) const {
-  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  std::shared_ptr<DynamicDeviceSettings> settings = mDynamicDeviceSettings.load();
   if (!settings) {
     VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
   }
@@ -326,21 +321,21 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 // Replaced and retired as the dynamic-device-settings object is, above.
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    RemDFDSettings::retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
+    RemDFDSettings::retire(mDFDSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  const std::shared_ptr<RemDFDSettings> previous = std::atomic_exchange(
-      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
+  const std::shared_ptr<RemDFDSettings> previous = mDFDSettings.exchange(
+      std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
   lock.unlock();
   RemDFDSettings::retire(previous);
 }
 
 void RemLin::sendAllDFDSettings() {
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (settings) {
     settings->sendAllDFDSettings();
   }
@@ -384,7 +379,7 @@ bool RemLin::upgradingAllowed(const char* function) {
 void RemLin::refreshDfdConfigFlag() {
   IActiveObject::scoped_lock lock(mActiveObject);
   // The connector may empty it at any time on its own thread.
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (!settings) {
     return;
   }

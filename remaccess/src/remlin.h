@@ -7,6 +7,7 @@
 #include "activeobject/ActiveObject.h"
 #include "interfaces/active_object.h"
 #include "kesh2/Module.h"
+#include "sharedslot.h"
 #include "sysconfig/SystemConfig.h"
 #include "vosk_morvek/IRemAccess.h"
 
@@ -123,12 +124,11 @@ class RemLin : public IRemAccess,
   // use; without one, the operation named by function is refused.
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
 
-  // Replaced by the sink setters, read without the lock on other threads, so
-  // every access outside construction and destruction is atomic
-  // (std::atomic_load, std::atomic_exchange). A replaced object is retired
-  // before its setter returns (see the setters in remlin.cpp).
-  std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
-  std::shared_ptr<RemDFDSettings> mDFDSettings;
+  // Replaced by the sink setters, read without the lock on other threads. A
+  // replaced object is retired before its setter returns (see the setters in
+  // remlin.cpp).
+  SharedSlot<DynamicDeviceSettings> mDynamicDeviceSettings;
+  SharedSlot<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
   iface::ao::Outer<OuterData> mOuter;
 };
