@@ -184,20 +184,16 @@ void baselineNotificationDelivered(benchmark::State& state) {
   subscription.giveBack();
 }
 
+// Timed only, not counted: how much of the hand-off between the writer and the
+// delivery thread each side runs (a wait that blocks or finds the delivery
+// done) depends on how the threads were scheduled, so its instruction count
+// moves by up to a tenth between runs. The handler's own count is
+// "notification".
 void registerNotificationDelivered() {
   benchmark::RegisterBenchmark("pair/notificationDelivered/module", moduleNotificationDelivered)
       ->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("pair/notificationDelivered/baseline", baselineNotificationDelivered)
       ->Unit(benchmark::kNanosecond);
-  const auto subscription = std::make_shared<BareSubscription>();
-  const auto deliver = [value = 0]() mutable {
-    Resource settings = engineSettings();
-    forwardOne(settings, value);
-  };
-  CountedOperation counted{"notificationDelivered", ModelShape{}, deliver, deliver};
-  counted.beforeBaseline = [subscription] { subscription->take(); };
-  counted.afterBaseline = [subscription] { subscription->giveBack(); };
-  countedOperations().push_back(std::move(counted));
 }
 
 // ---- a DFD item's change, handed to the update directly

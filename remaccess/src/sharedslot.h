@@ -25,7 +25,8 @@ class SharedSlot : private boost::noncopyable {
   std::shared_ptr<T> load() const {
     mReaders.fetch_add(1);
     T* const current = mCurrent.load();
-    std::shared_ptr<T> taken = current == nullptr ? std::shared_ptr<T>() : current->shared_from_this();
+    std::shared_ptr<T> taken =
+        current == nullptr ? std::shared_ptr<T>() : current->shared_from_this();
     mReaders.fetch_sub(1);
     return taken;
   }
