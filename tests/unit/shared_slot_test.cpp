@@ -51,6 +51,7 @@ TEST(SharedSlotTest, AnObjectLoadedWhileItIsReplacedStaysAliveForItsReader) {
   std::atomic<int> deadSeen{0};
   {
     std::vector<std::unique_ptr<Background>> readers;
+    readers.reserve(kReaders);
     for (int reader = 0; reader < kReaders; ++reader) {
       readers.push_back(std::make_unique<Background>([&] {
         start.wait("start of the readers");
