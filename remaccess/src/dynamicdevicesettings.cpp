@@ -4,6 +4,7 @@
 #include <boost/bind/bind.hpp>
 #include <boost/config.hpp>
 #include <cstddef>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -112,12 +113,31 @@ int clampedPasses(int passes) {
   return 1;
 }
 
+void traceNotForwarded(const NotifyAttributeData& data, const char* error) {
+  VM_TRACE2(VM_SITE("zel::dvcprx::vosk_morvek::ChangedAttributeHandler::attributeChanged"),
+            "Change of attribute %d not forwarded to the engine: %s",
+            static_cast<int>(data.getId()), error);
+}
+
 }  // namespace
 
 ChangedAttributeHandler::ChangedAttributeHandler(Callback callback)
     : mCallback(std::move(callback)) {}
 
-void ChangedAttributeHandler::attributeChanged(const NotifyAttributeData& data) { mCallback(data); }
+// A notification runs on the persistence client's delivery thread, where no
+// caller could take an error: whatever ends its forwarding (a read-back from
+// the model failing, the sink raising) is traced here, so that it neither
+// reaches the delivery thread nor keeps the next notification from being
+// forwarded.
+void ChangedAttributeHandler::attributeChanged(const NotifyAttributeData& data) {
+  try {
+    mCallback(data);
+  } catch (const std::exception& error) {
+    traceNotForwarded(data, error.what());
+  } catch (...) {
+    traceNotForwarded(data, "an error that is not a std::exception");
+  }
+}
 
 ChangedAttributeHandler::~ChangedAttributeHandler() = default;
 

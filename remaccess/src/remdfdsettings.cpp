@@ -184,12 +184,30 @@ void RemDFDSettings::sendAllDFDSettings() {
   mInitialized = true;
 }
 
+// An update runs on the engine information's delivery thread, where no
+// caller could take an error: whatever ends its forwarding (a broken
+// precondition, already reported; the platform or the sink raising) is traced
+// here, so that it neither reaches the delivery thread nor keeps the next
+// update from being forwarded.
 void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
                             const zel::lang::UpdateArguments&) {
   const InFlightGate::Pass pass(mGate);
   if (!pass) {
     return;
   }
+  try {
+    forwardUpdate(item);
+  } catch (const std::exception& error) {
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+              "REM update not forwarded to the engine: %s", error.what());
+  } catch (...) {
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+              "REM update not forwarded to the engine: %s",
+              "an error that is not a std::exception");
+  }
+}
+
+void RemDFDSettings::forwardUpdate(const EngineInformationItem& item) {
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
   if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
@@ -220,12 +238,19 @@ void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
   mSink->setDFDSetting(entry->second, value);
 }
 
+// A send that fails leaves the flag as it was, so that the next refresh with
+// the new value sends setting 0 again instead of finding it already held.
 void RemDFDSettings::setDfdConfigFlag(bool flag) {
   const InFlightGate::Pass pass(mGate);
   if (!pass || mDfdConfigFlag.exchange(flag) == flag) {
     return;
   }
-  sendConfigSetting(flag);
+  try {
+    sendConfigSetting(flag);
+  } catch (...) {
+    mDfdConfigFlag.store(!flag);
+    throw;
+  }
 }
 
 std::vector<RemDFDSettings::TableItem> RemDFDSettings::tableItems() const {

@@ -37,7 +37,8 @@ class RemDFDSettings : public zel::lang::Object,
 
   void sendAllDFDSettings();
 
-  // Called on the engine-information thread for each change of an observed item.
+  // Called on the engine-information thread for each change of an observed
+  // item; raises nothing: an error that ends the forwarding is traced.
   using zel::lang::IObserver<EngineInformationItem>::update;
   void update(const EngineInformationItem& item, unsigned timeout,
               const zel::lang::UpdateArguments& arguments) override;
@@ -64,6 +65,8 @@ class RemDFDSettings : public zel::lang::Object,
   // order; the map is copied first, so the walk does not hold on to it while
   // calling out.
   std::vector<TableItem> tableItems() const;
+  // Sends one changed item on, as update describes.
+  void forwardUpdate(const EngineInformationItem& item);
   void attachToTableItems();
   void detachFromTableItems();
   void sendConfigSetting(bool dfdConfigFlag);

@@ -8,6 +8,7 @@
 #include <boost/function.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,16 @@ constexpr const char* kClientName = "RemLin";
 using ctlrsvc::persistlib::Resource;
 using iface::ao::IActiveObject;
 using iface::ao::IObjectFactory;
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& raised) {
+    return raised.what();
+  } catch (...) {
+    return "an error that is not a std::exception";
+  }
+}
 
 std::shared_ptr<IActiveObject> createActiveObject() {
   return IObjectFactory::GetObjectFactory()->createActiveObject(kActiveObjectName);
@@ -85,39 +96,86 @@ void RemLin::registerModule() {
     boost::function<void()> mCallback;
   };
 
-  IActiveObject::scoped_lock lock(mActiveObject);
-  OuterData& outer = mOuter.get();
-  outer.mSystemConfig = iface::sysconfig::ISystemConfig::Connect();
-  outer.mSystemConfigAccess = outer.mSystemConfig->openAccess(kClientName);
-  outer.mSystemConfigAccess->addControllerConfigClient(
-      std::make_shared<SystemConfigControllerConfigClient>(shared_from_this()));
-  Resource::RegisterPersistClient(kClientName);
-  applyStoredUpgradePolicy();
-  outer.mSystemConfigAccess->addEngineConfigClient(std::make_shared<RemLinEngineConfigClient>(
-      [module = this] { module->refreshDfdConfigFlag(); }));
-  lock.unlock();
+  // Whatever part of the registration was made is undone before the error
+  // goes on to the framework, so that a second registration does not find a
+  // client, an access or a persistence registration of the first one.
+  bool persistenceRegistered = false;
+  try {
+    IActiveObject::scoped_lock lock(mActiveObject);
+    OuterData& outer = mOuter.get();
+    outer.mSystemConfig = iface::sysconfig::ISystemConfig::Connect();
+    outer.mSystemConfigAccess = outer.mSystemConfig->openAccess(kClientName);
+    outer.mSystemConfigAccess->addControllerConfigClient(
+        std::make_shared<SystemConfigControllerConfigClient>(shared_from_this()));
+    Resource::RegisterPersistClient(kClientName);
+    persistenceRegistered = true;
+    applyStoredUpgradePolicy();
+    outer.mSystemConfigAccess->addEngineConfigClient(std::make_shared<RemLinEngineConfigClient>(
+        [module = this] { module->refreshDfdConfigFlag(); }));
+    lock.unlock();
 
-  IVoskMorvekConnector::getConnector()->setRemAccess(shared_from_this());
-  confirmRegisterModule();
+    IVoskMorvekConnector::getConnector()->setRemAccess(shared_from_this());
+    confirmRegisterModule();
+  } catch (...) {
+    abandonRegistration(persistenceRegistered);
+    throw;
+  }
+}
+
+// Undoing must not replace the error that ended the registration: a failure
+// here is traced and the undoing goes on.
+void RemLin::abandonRegistration(bool persistenceRegistered) {
+  constexpr const char* function = REMLIN_FUNCTION(registerModule);
+  const std::exception_ptr closeError = releaseSystemConfig();
+  if (closeError) {
+    VM_TRACE2(VM_SITE(function), "Closing the configuration access after a failed registration: %s",
+              describe(closeError).c_str());
+  }
+  if (!persistenceRegistered) {
+    return;
+  }
+  try {
+    Resource::UnregisterPersistClient();
+  } catch (...) {
+    VM_TRACE2(VM_SITE(function), "Unregistering after a failed registration: %s",
+              describe(std::current_exception()).c_str());
+  }
 }
 
 void RemLin::connectModule() { confirmConnectModule(); }
 
 void RemLin::stopModule() { confirmStopModule(); }
 
+// A failing closeAccess still leaves the module disconnected: the access and
+// the connection are let go of and the persistence client is unregistered;
+// then the error goes on to the framework, and the step is not confirmed.
 void RemLin::disconnectModule() {
+  const std::exception_ptr closeError = releaseSystemConfig();
+  Resource::UnregisterPersistClient();
+  if (closeError) {
+    std::rethrow_exception(closeError);
+  }
+  confirmDisconnectModule();
+}
+
+// Empties the guarded configuration state whether or not closing the access
+// succeeds; returns the error closeAccess raised, if any. Letting go of the
+// access releases the configuration clients it holds.
+std::exception_ptr RemLin::releaseSystemConfig() {
   IActiveObject::scoped_lock lock(mActiveObject);
   OuterData& outer = mOuter.get();
+  std::exception_ptr closeError;
   // A module that never registered has no access to close.
   if (outer.mSystemConfigAccess) {
-    outer.mSystemConfigAccess->closeAccess();
+    try {
+      outer.mSystemConfigAccess->closeAccess();
+    } catch (...) {
+      closeError = std::current_exception();
+    }
   }
   outer.mSystemConfigAccess.reset();
   outer.mSystemConfig.reset();
-  lock.unlock();
-
-  Resource::UnregisterPersistClient();
-  confirmDisconnectModule();
+  return closeError;
 }
 
 void RemLin::terminateModule() { confirmTerminateModule(); }

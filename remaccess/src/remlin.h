@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/noncopyable.hpp>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,12 @@ class RemLin : public IRemAccess,
   // active-object lock. Before registration and after disconnection there is
   // none, and the operation named by function is refused.
   iface::sysconfig::ISystemConfigAccess& lockedSystemConfigAccess(const char* function);
+
+  // Undoes the steps of a registration that failed part-way.
+  void abandonRegistration(bool persistenceRegistered);
+  // Closes and lets go of the configuration access and connection under the
+  // lock; the error closeAccess raised, if any.
+  std::exception_ptr releaseSystemConfig();
 
   // Follows the controller's upgrading policy; keeps the module alive.
   struct SystemConfigControllerConfigClient;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleLoader.h"
+#include "LoadedModule.h"
 #include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "connector_control/ConnectorControl.h"
@@ -27,36 +27,30 @@ class LoadedModuleTest : public StandInTest {
   void SetUp() override {
     StandInTest::SetUp();
     mWorkingDirectory.emplace(mScratch.path());  // where the upgrade-policy marker lands
-    mLibrary = std::make_unique<host::ModuleLibrary>(host::besideExecutable(VM_MODULE_FILE_NAME));
+    mLoaded.emplace();
   }
 
   void TearDown() override {
-    connector::reset();  // the access points into the library
-    mLibrary.reset();
+    mLoaded.reset();
     mWorkingDirectory.reset();
     StandInTest::TearDown();
   }
 
   ScratchDirectory mScratch;
   std::optional<WorkingDirectory> mWorkingDirectory;
-  std::unique_ptr<host::ModuleLibrary> mLibrary;
+  std::optional<LoadedModule> mLoaded;
 };
 
 TEST_F(LoadedModuleTest, FrameworkDrivesTheWholeLifeCycleAndTheConnectorGetsOneAccess) {
-  kesh2::IModule* module = mLibrary->getModule("VOSK_REMACCESS Module");
-  ASSERT_NE(module, nullptr);
-  EXPECT_EQ(mLibrary->getModule("some other module"), nullptr);
+  ASSERT_NE(mLoaded->module(), nullptr);
+  EXPECT_EQ(mLoaded->library().getModule("some other module"), nullptr);
 
-  for (const auto& step : kesh2::control::startupSteps()) {
-    kesh2::control::runStep(*module, step);
-  }
+  mLoaded->startUp();
   EXPECT_EQ(connector::setRemAccessCount(), 1);
   EXPECT_NE(connector::remAccess(), nullptr);
   EXPECT_EQ(zel::ctlrsvc::persistlib::control::registeredClients(),
             std::vector<std::string>{"RemLin"});
-  for (const auto& step : kesh2::control::shutdownSteps()) {
-    kesh2::control::runStep(*module, step);
-  }
+  mLoaded->shutDown();
 
   std::vector<std::string> confirmed;
   for (const auto& confirmation : kesh2::control::confirmations()) {
@@ -74,9 +68,8 @@ TEST_F(LoadedModuleTest, FrameworkDrivesTheWholeLifeCycleAndTheConnectorGetsOneA
 TEST_F(LoadedModuleTest, TheUpgradePolicyFollowsTheConfigurationAndSurvivesARestartInTheMarker) {
   namespace sysconfig = zel::iface::sysconfig::control;
   const auto marker = markerPathIn(mScratch.path());
-  kesh2::IModule* module = mLibrary->getModule("VOSK_REMACCESS Module");
-  ASSERT_NE(module, nullptr);
-  kesh2::control::runStep(*module, "register");
+  ASSERT_NE(mLoaded->module(), nullptr);
+  mLoaded->step("register");
   const auto access = connector::remAccess();
   ASSERT_NE(access, nullptr);
   EXPECT_FALSE(access->isUpgradingPolicyManual());
@@ -85,18 +78,18 @@ TEST_F(LoadedModuleTest, TheUpgradePolicyFollowsTheConfigurationAndSurvivesARest
   EXPECT_EQ(sysconfig::fireControllerNotification(2), "");
   EXPECT_TRUE(boost::filesystem::is_directory(marker));
   EXPECT_TRUE(access->isUpgradingPolicyManual());
-  kesh2::control::runStep(*module, "disconnect");
+  mLoaded->step("disconnect");
 
   // After a restart the marker brings the manual policy back.
   sysconfig::setUpgradingAllowed(true);
-  kesh2::control::runStep(*module, "register");
+  mLoaded->step("register");
   EXPECT_FALSE(sysconfig::upgradingAllowed());
   EXPECT_TRUE(access->isUpgradingPolicyManual());
 
   sysconfig::setUpgradingAllowed(true);
   EXPECT_EQ(sysconfig::fireControllerNotification(2), "");
   EXPECT_FALSE(boost::filesystem::exists(marker));
-  kesh2::control::runStep(*module, "disconnect");
+  mLoaded->step("disconnect");
   EXPECT_EQ(
       messagesOf(dml::dus::control::RecordKind::Event),
       (std::vector<std::string>{"Upgrading policy is manual", "Upgrading policy is automatic"}));

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "ModuleLoader.h"
+#include "LoadedModule.h"
 #include "StandIns.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -24,22 +25,18 @@ class LoadedTraysAndConsumablesTest : public StandInTest {
   void SetUp() override {
     StandInTest::SetUp();
     zel::ctlrsvc::persistlib::control::loadModelFile(fixturePath("trays_and_consumables.json"));
-    mLibrary = std::make_unique<host::ModuleLibrary>(host::besideExecutable(VM_MODULE_FILE_NAME));
-    kesh2::IModule* module = mLibrary->getModule("VOSK_REMACCESS Module");
-    ASSERT_NE(module, nullptr);
-    for (const auto& step : kesh2::control::startupSteps()) {
-      kesh2::control::runStep(*module, step);
-    }
+    mLoaded.emplace();
+    ASSERT_NE(mLoaded->module(), nullptr);
+    mLoaded->startUp();
     ASSERT_NE(connector::remAccess(), nullptr);
   }
 
   void TearDown() override {
-    connector::reset();  // the access points into the library
-    mLibrary.reset();
+    mLoaded.reset();
     StandInTest::TearDown();
   }
 
-  std::unique_ptr<host::ModuleLibrary> mLibrary;
+  std::optional<LoadedModule> mLoaded;
 };
 
 TEST_F(LoadedTraysAndConsumablesTest, ConnectorWritesATrayAndReadsItBack) {

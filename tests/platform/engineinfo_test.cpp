@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -169,6 +171,35 @@ TEST_F(EngineInformationTest, WhatAnObserverRaisesIsKeptAndLaterDeliveriesGoOn) 
   EXPECT_EQ(eictl::deliveryErrors(), std::vector<std::string>{"dfd_in_velocity: refused"});
   EXPECT_EQ(observer.seen().size(), 2U);
   item.detach(&observer);
+}
+
+// The fault hook: the k-th counted call raises once; detach and disconnect,
+// which a destructor calls, are not counted and never raise.
+TEST_F(EngineInformationTest, TheArmedCallRaisesOnceAndDetachAndDisconnectAreNotCounted) {
+  eictl::addItem("dfd_in_velocity", 120);
+  ei::EngineInformation info;
+  auto& item = itemOf(info, "dfd_in_velocity");
+  Observer observer;
+  const std::uint64_t start = eictl::callCount();
+  item.attach(&observer);
+  item.detach(&observer);
+  EXPECT_EQ(eictl::callCount() - start, 1U);
+
+  eictl::failAtCall(2);
+  EXPECT_EQ(item.getValue(), 120);
+  try {
+    item.getName();
+    ADD_FAILURE() << "the armed call did not raise";
+  } catch (const ei::EngineInformationError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "engine information fault injected at getName(dfd_in_velocity)");
+  }
+  EXPECT_EQ(item.getValueType(), ei::EI_VALUE_TYPE_NUMERIC);
+  eictl::failAtCall(1);
+  EXPECT_THROW(ei::EngineInformation(), ei::EngineInformationError);
+  EXPECT_EQ(eictl::connectedCount(), 1U);
+  info.disconnect();
+  EXPECT_EQ(eictl::connectedCount(), 0U);
 }
 
 }  // namespace

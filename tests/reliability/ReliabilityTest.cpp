@@ -1,7 +1,8 @@
 #include "ReliabilityTest.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <thread>
+
+#include "Sync.h"
 
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
@@ -124,8 +125,9 @@ std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 
 void ReliabilityTest::expectLockFree() {
   ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
-  std::thread other([this] { mModule->isUpgradingPolicyManual(); });
-  other.join();
+  // Bounded: a lock left held fails the test instead of hanging it.
+  Background other([this] { mModule->isUpgradingPolicyManual(); });
+  other.join("the check that the active-object lock is free");
 }
 
 }  // namespace vm::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
@@ -10,10 +11,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReliabilityTest.h"
 #include "connector_control/RecordingSinks.h"
+#include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
@@ -26,6 +29,7 @@ namespace {
 namespace fs = boost::filesystem;
 namespace persist = zel::ctlrsvc::persistlib::control;
 namespace sysconfig = zel::iface::sysconfig::control;
+namespace eictl = com_zel::si::EngineInformation::control;
 using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
@@ -219,6 +223,388 @@ TEST_P(BadInputTest, GivesItsFatalErrorReportAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(badInputs()),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// ---- inputs the module takes as they come, each with the value it documents
+
+Resource trayOne() {
+  return Resource::getRoot()
+      .getResource(RemResourceTypeID{19}, false)
+      .getResource(RemResourceTypeID{31}, false)
+      .getResource(ATTR_ID, RemAttributeValue(1), false);
+}
+
+Resource firstEngineSettingsItem() {
+  Resource items = engineSettings().getResource(RemResourceTypeID{193}, false);
+  return *items.begin();
+}
+
+Resource oemErrorLocation() {
+  bool found = false;
+  return Resource::getResourceByPath(
+      "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE", found);
+}
+
+std::function<void(RemLin&)> store(Resource (*resource)(), RemAttributeIDEnum id,
+                                   const persist::StoredValue& value) {
+  return [resource, id, value](RemLin&) {
+    Resource target = resource();
+    persist::putAttribute(target, id, value);
+  };
+}
+
+std::string text(const boost::posix_time::ptime& time) {
+  return boost::posix_time::to_simple_string(time);
+}
+
+std::string storedText(RemAttributeIDEnum id) {
+  const auto stored = persist::readAttribute(engineSettings(), id);
+  return stored ? stored->text : "(none)";
+}
+
+std::string sinkCalls(
+    const std::shared_ptr<vm::control::RecordingDynamicDeviceSettingsSink>& sink) {
+  std::string calls;
+  for (const auto& call : sink->log().take()) {
+    calls += vm::control::describe(call) + " ";
+  }
+  return calls;
+}
+
+// One input the module takes without a report: how the model or module is
+// brought into it, and what the connector then sees (the answer of the call,
+// or what reads back after it) as one text.
+struct DocumentedValue {
+  std::string name;
+  std::function<void(RemLin&)> prepare;
+  std::function<std::string(IRemAccess&)> observe;
+  std::string expected;
+};
+
+void PrintTo(const DocumentedValue& input, std::ostream* out) { *out << input.name; }
+
+std::function<std::string(IRemAccess&)> writeShadingDate(const boost::posix_time::ptime& time) {
+  return [time](IRemAccess& a) {
+    a.setDateTimeLastShadingCorrection(time);
+    return storedText(ATTR_DATE_TIME_LAST_SHADING_CORRECTION) + " -> " +
+           text(a.getDateTimeLastShadingCorrection());
+  };
+}
+
+std::function<std::string(IRemAccess&)> writeGradationDate(const boost::posix_time::ptime& time) {
+  return [time](IRemAccess& a) {
+    a.setDateTimeLastAutoGradationAdjustment(time);
+    return storedText(ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT) + " -> " +
+           text(a.getDateTimeLastAutoGradationAdjustment());
+  };
+}
+
+// A tray whose enumeration fields all lie outside their enumerations.
+TrayInfo trayOutOfRange() {
+  MediaInfo media;
+  media.setInsertType(static_cast<InsertType>(42));
+  TrayInfo tray;
+  tray.setAssignState(static_cast<AssignState>(99));
+  tray.setDirection(static_cast<FeedDirection>(-5));
+  tray.setLiftState(static_cast<TrayLiftState>(77));
+  tray.setDrawerState(static_cast<TrayDrawerState>(-1));
+  tray.setMedia(media);
+  return tray;
+}
+
+std::string trayFields(const TrayInfo& tray) {
+  return "assign " + std::to_string(tray.getAssignState()) + " direction " +
+         std::to_string(tray.getDirection()) + " lift " + std::to_string(tray.getLiftState()) +
+         " drawer " + std::to_string(tray.getDrawerState()) + " insert " +
+         std::to_string(tray.getMedia().getInsertType()) + " tab " +
+         std::to_string(tray.getMedia().getTab() ? 1 : 0);
+}
+
+std::string storedTrayCodes() {
+  std::string codes;
+  for (const RemAttributeIDEnum id :
+       {ATTR_FEED_DIRECTION, ATTR_SHEET_DEFINED, ATTR_INPUT_DISABLED_REASON, ATTR_TRAY_POSITION,
+        ATTR_TRAY_STATUS}) {
+    codes += std::to_string(persist::readAttribute(trayOne(), id)->intValue) + " ";
+  }
+  Resource sheet = trayOne().getResource(RemResourceTypeID{17}, false);
+  return codes + std::to_string(persist::readAttribute(sheet, ATTR_MEDIA_TYPE_ID)->intValue);
+}
+
+std::vector<DocumentedValue> documentedValues() {
+  using boost::posix_time::ptime;
+  constexpr int kLowest = std::numeric_limits<int>::min();
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  auto sink = std::make_shared<vm::control::RecordingDynamicDeviceSettingsSink>();
+  const auto withSink = [sink](RemLin& module) { module.setDynamicDeviceSettingsSink(sink); };
+  const auto shiftingOffset = [sink](int offset) {
+    return [sink, offset](IRemAccess& a) {
+      a.setShiftingOffset(offset);
+      persist::waitForNotifications();
+      return sinkCalls(sink) + "stored " + std::to_string(a.getShiftingOffset());
+    };
+  };
+  const auto maxFillHeight = [](int height) {
+    return [height](IRemAccess& a) {
+      a.setMaxFillHeight(height);
+      return std::to_string(a.getMaxFillHeight());
+    };
+  };
+  const auto minFillLevel = [](int percentage) {
+    return [percentage](IRemAccess& a) {
+      a.setMinFillLevelPercentage(percentage);
+      return std::to_string(a.getMinFillLevelPercentage());
+    };
+  };
+  return {
+      // No range is the module's: the fill limits and the offset are stored as given.
+      {"MaxFillHeightLowest", asIs, maxFillHeight(kLowest), "-2147483648"},
+      {"MaxFillHeightHighest", asIs, maxFillHeight(kHighest), "2147483647"},
+      {"MinFillLevelPercentageNegative", asIs, minFillLevel(-1), "-1"},
+      {"MinFillLevelPercentageAboveAHundred", asIs, minFillLevel(1000), "1000"},
+      {"MinFillLevelPercentageLowest", asIs, minFillLevel(kLowest), "-2147483648"},
+      {"ShiftingOffsetLowest", withSink, shiftingOffset(kLowest),
+       "setDynamicDeviceSetting(29, -2147483648) setDynamicDeviceSetting(30, -2147483648) "
+       "stored -2147483648"},
+      {"ShiftingOffsetHighest", withSink, shiftingOffset(kHighest),
+       "setDynamicDeviceSetting(29, 2147483647) setDynamicDeviceSetting(30, 2147483647) "
+       "stored 2147483647"},
+      // The module's own store is notified back and sent once more.
+      {"HighVolumeModeOnThenOff", withSink,
+       [sink](IRemAccess& a) {
+         a.setHighVolumeModeEnabled(true);
+         persist::waitForNotifications();
+         a.setHighVolumeModeEnabled(false);
+         persist::waitForNotifications();
+         return sinkCalls(sink) + "stored " + std::to_string(a.getHighVolumeModeEnabled());
+       },
+       "setDynamicDeviceSetting(54, 1) setDynamicDeviceSetting(54, 1) "
+       "setDynamicDeviceSetting(54, 0) setDynamicDeviceSetting(54, 0) stored 0"},
+      // The special values of a date are stored by name and read back as themselves.
+      {"ShadingDateNotADateTime", asIs, writeShadingDate(ptime(boost::posix_time::not_a_date_time)),
+       "not-a-date-time -> not-a-date-time"},
+      {"ShadingDatePositiveInfinity", asIs, writeShadingDate(ptime(boost::posix_time::pos_infin)),
+       "+infinity -> +infinity"},
+      {"ShadingDateNegativeInfinity", asIs, writeShadingDate(ptime(boost::posix_time::neg_infin)),
+       "-infinity -> -infinity"},
+      {"ShadingDateEarliest", asIs, writeShadingDate(ptime(boost::posix_time::min_date_time)),
+       "14000101T000000 -> 1400-Jan-01 00:00:00"},
+      {"ShadingDateLatest", asIs, writeShadingDate(ptime(boost::posix_time::max_date_time)),
+       "99991231T235959.999999 -> 9999-Dec-31 23:59:59.999999"},
+      {"GradationDateNotADateTime", asIs,
+       writeGradationDate(ptime(boost::posix_time::not_a_date_time)),
+       "not-a-date-time -> not-a-date-time"},
+      {"GradationDatePositiveInfinity", asIs,
+       writeGradationDate(ptime(boost::posix_time::pos_infin)), "+infinity -> +infinity"},
+      {"GradationDateNegativeInfinity", asIs,
+       writeGradationDate(ptime(boost::posix_time::neg_infin)), "-infinity -> -infinity"},
+      // Stored values of another kind: the module reads what the persistence
+      // client answers for the kind it asks for (a Boolean is the integer
+      // being non-zero; a text's integer is its atoi; an integer's text its
+      // decimal form).
+      {"EngineLoggingStoredAsTextTrue",
+       store(engineSettings, ATTR_ENGINE_LOGGING_ENABLED, persist::textValue("true")),
+       [](IRemAccess& a) { return std::to_string(a.getEngineLoggingEnabled()); }, "0"},
+      {"EnvelopeKitStoredAsIntegerTwo",
+       store(engineSettings, ATTR_QUARLINE_ENVELOPEKIT_INSTALLED, persist::integerValue(2)),
+       [](IRemAccess& a) { return std::to_string(a.getEnvelopeKitInstalled()); }, "1"},
+      {"LongSheetsStoredAsNegativeInteger",
+       store(engineSettings, ATTR_LONG_SHEETS_SUPPORTED, persist::integerValue(-1)),
+       [](IRemAccess& a) { return std::to_string(a.getLongSheetsSupported()); }, "1"},
+      {"HighVolumeModeStoredAsTextOne",
+       store(engineSettings, ATTR_HIGH_VOLUME_MODE_ENABLED, persist::textValue("1")),
+       [](IRemAccess& a) { return std::to_string(a.getHighVolumeModeEnabled()); }, "1"},
+      {"BundleNameStoredAsInteger",
+       store(engineSettings, ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME, persist::integerValue(7)),
+       [](IRemAccess& a) { return a.getAutoFirmwareUpgradeBundleName(); }, "7"},
+      {"BundleNameStoredAsBoolean",
+       store(engineSettings, ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME, persist::booleanValue(true)),
+       [](IRemAccess& a) { return a.getAutoFirmwareUpgradeBundleName(); }, "true"},
+      {"EngineSettingsItemIdStoredAsInteger",
+       store(firstEngineSettingsItem, ATTR_ID_STRING, persist::integerValue(7)),
+       [](IRemAccess& a) {
+         std::string ids;
+         for (const auto& id : a.getEngineSettingsItemIds()) {
+           ids += id + ";";
+         }
+         return ids;
+       },
+       "7;b;"},
+      {"DfdErrorLocationStoredAsText",
+       store(oemErrorLocation, ATTR_ID, persist::textValue("twelve")),
+       [](IRemAccess& a) { return std::to_string(a.getDFDErrorLocation()); }, "0"},
+      {"DfdErrorLocationStoredAsBoolean",
+       store(oemErrorLocation, ATTR_ID, persist::booleanValue(true)),
+       [](IRemAccess& a) { return std::to_string(a.getDFDErrorLocation()); }, "1"},
+      // Stored tray codes outside their ranges read as unknown (lift, drawer) or
+      // as the default (long edge; a plain medium).
+      {"TrayWithCodesOutOfRange",
+       [](RemLin&) {
+         Resource tray = trayOne();
+         persist::putAttribute(tray, ATTR_FEED_DIRECTION, persist::integerValue(7));
+         persist::putAttribute(tray, ATTR_TRAY_POSITION, persist::integerValue(99));
+         persist::putAttribute(tray, ATTR_TRAY_STATUS, persist::integerValue(-1));
+         Resource sheet = tray.getResource(RemResourceTypeID{17}, false);
+         persist::putAttribute(sheet, ATTR_MEDIA_TYPE_ID, persist::integerValue(99));
+       },
+       [](IRemAccess& a) { return trayFields(a.getTrays().at(1)); },
+       "assign 0 direction 0 lift 3 drawer 0 insert 0 tab 0"},
+      {"TrayPresentStoredAsText", store(trayOne, ATTR_PRESENT, persist::textValue("yes")),
+       [](IRemAccess& a) { return std::to_string(a.getTrays().count(1)); }, "0"},
+      {"TrayNumberStoredAsText", store(trayOne, ATTR_ID, persist::textValue("one")),
+       [](IRemAccess& a) {
+         const auto trays = a.getTrays();
+         return std::to_string(trays.count(0)) + std::to_string(trays.count(1));
+       },
+       "10"},
+      // A tray's enumeration fields out of range are stored as the codes of
+      // the field's default (long edge, no sheet, lift and drawer unknown; any
+      // insert type but none is an insert), and read back as such.
+      {"TrayWrittenWithFieldsOutOfRange", asIs,
+       [](IRemAccess& a) {
+         a.setTray(1, trayOutOfRange());
+         return storedTrayCodes() + " -> " + trayFields(a.getTrays().at(1));
+       },
+       "1 0 0 3 3 2 -> assign 1 direction 0 lift 3 drawer 0 insert 0 tab 0"},
+      // A name is narrowed to the low byte of each character, so a name that
+      // differs from another only above the low byte names the same item.
+      {"ItemNameCollidingAfterNarrowing", asIs,
+       [](IRemAccess& a) {
+         a.setEngineInformationValue(L"engine_sp\u0165ed", 77);
+         return std::to_string(a.getEngineInformationValue(L"engine_speed"));
+       },
+       "77"},
+  };
+}
+
+class DocumentedValueTest : public ReliabilityTest,
+                            public ::testing::WithParamInterface<DocumentedValue> {};
+
+TEST_P(DocumentedValueTest, GivesItsDocumentedValueWithoutAReport) {
+  const DocumentedValue& input = GetParam();
+  input.prepare(*mModule);
+  dml::dus::control::clearRecords();
+
+  EXPECT_EQ(input.observe(access()), input.expected);
+
+  EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+  EXPECT_EQ(persist::notificationErrors(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentedValueTest, ::testing::ValuesIn(documentedValues()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// ---- inputs the platform refuses: its error reaches the connector unchanged
+
+struct PlatformRefusal {
+  std::string name;
+  std::function<void(RemLin&)> prepare;
+  std::function<void(IRemAccess&)> call;
+  std::string error;  // a part of the error's text
+};
+
+void PrintTo(const PlatformRefusal& input, std::ostream* out) { *out << input.name; }
+
+// A name that names no item (empty, or too long for any) reaches a handle
+// that names no resource, which the persistence client refuses.
+std::vector<PlatformRefusal> platformRefusals() {
+  return {
+      {"ItemNameEmpty", asIs, setItem(L""), "setAttribute: the handle names no resource"},
+      {"ItemNameVeryLong", asIs, setItem(std::wstring(100000, L'a')),
+       "setAttribute: the handle names no resource"},
+      {"ItemNameEmptyRead", asIs, [](IRemAccess& a) { a.getEngineInformationValue(L""); },
+       "getAttribute: the handle names no resource"},
+      {"OutputIdEmpty", asIs,
+       [](IRemAccess& a) { a.setPaperOutputEngineInformationValue(L"", L"sheets_delivered", 1); },
+       "setAttribute: the handle names no resource"},
+      {"OutputIdVeryLong", asIs,
+       [](IRemAccess& a) {
+         a.getPaperOutputEngineInformationValue(std::wstring(100000, L's'), L"sheets_delivered");
+       },
+       "getAttribute: the handle names no resource"},
+      {"TrayWithSheetDefinedButNoSheet",
+       [](RemLin&) {
+         Resource tray = Resource::getRoot()
+                             .getResource(RemResourceTypeID{19}, false)
+                             .getResource(RemResourceTypeID{31}, false)
+                             .getResource(ATTR_ID, RemAttributeValue(4), false);
+         persist::putAttribute(tray, ATTR_SHEET_DEFINED, persist::booleanValue(true));
+       },
+       [](IRemAccess& a) { a.getTrays(); }, "has no child of RES_SHEET"},
+      {"TrayWithoutASlider", removeAttribute(trayOne, ATTR_SLIDER_MIN_X),
+       [](IRemAccess& a) { a.getTrays(); }, "has no attribute ATTR_SLIDER_MIN_X"},
+      {"EngineSettingsItemWithoutId", removeAttribute(firstEngineSettingsItem, ATTR_ID_STRING),
+       [](IRemAccess& a) { a.getEngineSettingsItemIds(); }, "has no attribute ATTR_ID_STRING"},
+      {"DfdErrorLocationWithoutId", removeAttribute(oemErrorLocation, ATTR_ID),
+       [](IRemAccess& a) { a.getDFDErrorLocation(); }, "RES_VALUE (7) has no attribute ATTR_ID"},
+      {"EngineLoggingMissing", removeAttribute(engineSettings, ATTR_ENGINE_LOGGING_ENABLED),
+       [](IRemAccess& a) { a.getEngineLoggingEnabled(); },
+       "has no attribute ATTR_ENGINE_LOGGING_ENABLED"},
+  };
+}
+
+class PlatformRefusalTest : public ReliabilityTest,
+                            public ::testing::WithParamInterface<PlatformRefusal> {};
+
+TEST_P(PlatformRefusalTest, PassesThePlatformErrorOnAndWritesNothing) {
+  const PlatformRefusal& input = GetParam();
+  input.prepare(*mModule);
+  const std::string before = modelDump();
+  dml::dus::control::clearRecords();
+
+  std::string error = "nothing raised";
+  try {
+    input.call(access());
+  } catch (const zel::ctlrsvc::persistlib::PersistError& raised) {
+    error = raised.what();
+  }
+
+  EXPECT_NE(error, "nothing raised");
+  EXPECT_NE(error.find(input.error), std::string::npos) << error;
+  EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+  EXPECT_EQ(modelDump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlatformRefusalTest, ::testing::ValuesIn(platformRefusals()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// The sink setters need the system configuration: before registration they
+// are refused with their report and build nothing; an empty sink is taken.
+TEST(SinkSettersBeforeRegistrationTest, AreRefusedAndBuildNothing) {
+  resetStandIns();
+  eictl::addItem("dfd_in_velocity", 120);
+  persist::loadModelFile(fixturePath("reliability_model.json"));
+  auto module = std::make_shared<RemLin>();
+
+  for (const auto& [name, call] : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"setDFDSettingsSink",
+            [&] {
+              module->setDFDSettingsSink(std::make_shared<vm::control::RecordingDFDSettingsSink>());
+            }},
+           {"setDynamicDeviceSettingsSink", [&] {
+              module->setDynamicDeviceSettingsSink(
+                  std::make_shared<vm::control::RecordingDynamicDeviceSettingsSink>());
+            }}}) {
+    SCOPED_TRACE(name);
+    dml::dus::control::clearRecords();
+    std::string report;
+    try {
+      call();
+    } catch (const FatalError& error) {
+      report = error.what();
+    }
+    EXPECT_EQ(report, "mSystemConfigAccess not set");
+    ASSERT_EQ(recordsOf(RecordKind::Fatal).size(), 1U);
+    EXPECT_EQ(recordsOf(RecordKind::Fatal)[0].function,
+              "zel::dvcprx::vosk_morvek::RemLin::" + name);
+  }
+  EXPECT_EQ(persist::subscriptionCount(), 0U);
+  EXPECT_EQ(eictl::connectedCount(), 0U);
+  EXPECT_NO_THROW(module->setDFDSettingsSink(nullptr));
+  EXPECT_NO_THROW(module->setDynamicDeviceSettingsSink(nullptr));
+  EXPECT_THROW(module->sendAllDynamicDeviceSettings(), FatalError);
+  module.reset();
+  resetStandIns();
+}
 
 // Every entry below a directory with what identifies its state: its kind,
 // permission bits, and a file's text or a link's target.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@
 #include "persistlib/Resource.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
+
+// Readable sink calls in failure messages.
+namespace zel::dvcprx::vosk_morvek::control {
+static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
+}  // namespace zel::dvcprx::vosk_morvek::control
 
 namespace vm::test {
 namespace {
@@ -156,6 +163,78 @@ TEST_P(DynamicSettingsFaultTest,
 INSTANTIATE_TEST_SUITE_P(EveryOperation, DynamicSettingsFaultTest,
                          ::testing::ValuesIn(dynamicSettingsCalls()),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// The two writes that send to the engine before they store: when the store
+// fails, the engine has been sent the new value, the model still holds the
+// old one, and the caller has the persistence error of the failing call.
+struct SendThenStore {
+  std::string name;
+  std::function<void(IRemAccess&)> call;
+  std::vector<SinkCall> sent;
+  std::function<int(IRemAccess&)> stored;
+  int before;
+};
+
+void PrintTo(const SendThenStore& write, std::ostream* out) { *out << write.name; }
+
+class SendThenStoreFaultTest : public ReliabilityTest,
+                               public ::testing::WithParamInterface<SendThenStore> {};
+
+TEST_P(SendThenStoreFaultTest, AFailedStoreLeavesTheEngineSentTheModelAsItWasAndTheCallerTheError) {
+  const SendThenStore& write = GetParam();
+  ASSERT_EQ(write.stored(access()), write.before);
+  auto sink = std::make_shared<RecordingDynamicDeviceSettingsSink>();
+  mModule->setDynamicDeviceSettingsSink(sink);
+  persist::waitForNotifications();
+  persist::setCallLogging(true);
+  persist::clearCallLog();
+  write.call(access());
+  const std::vector<std::string> calls = persist::callLog();
+  persist::setCallLogging(false);
+  persist::waitForNotifications();
+  // A clean write also notifies the module of its own store; a failed one must not.
+  const std::vector<SinkCall> clean = sink->log().take();
+  ASSERT_GE(clean.size(), write.sent.size());
+  ASSERT_TRUE(std::equal(write.sent.begin(), write.sent.end(), clean.begin()));
+  ASSERT_FALSE(calls.empty());
+
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    SCOPED_TRACE("failing persistence call " + calls[k - 1]);
+    loadModel();
+    mModule->setDynamicDeviceSettingsSink(sink);
+    persist::waitForNotifications();
+    sink->log().clear();
+    persist::failAtCall(k);
+    std::string error;
+    try {
+      write.call(access());
+    } catch (const PersistError& raised) {
+      error = raised.what();
+    }
+    persist::failAtCall(0);
+    persist::waitForNotifications();
+
+    EXPECT_EQ(error, "persistence fault injected at " + calls[k - 1]);
+    EXPECT_EQ(sink->log().take(), write.sent);
+    EXPECT_EQ(write.stored(access()), write.before);
+    expectLockFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWrites, SendThenStoreFaultTest,
+    ::testing::Values(SendThenStore{"setShiftingOffset",
+                                    [](IRemAccess& a) { a.setShiftingOffset(-7); },
+                                    {dynamicSetting(29, -7), dynamicSetting(30, -7)},
+                                    [](IRemAccess& a) { return a.getShiftingOffset(); },
+                                    4},
+                      SendThenStore{
+                          "setHighVolumeModeEnabled",
+                          [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); },
+                          {dynamicSetting(54, 1)},
+                          [](IRemAccess& a) { return a.getHighVolumeModeEnabled() ? 1 : 0; },
+                          0}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 // The DFD sink setter reads the configuration under the lock; a failing read
 // must leave the previous object forwarding to its sink, or none at all.
@@ -403,43 +482,122 @@ TEST_F(ConfigurationFaultTest, FailingFirstDynamicSinkInstallationLeavesNoObject
   }
 }
 
-// Registration makes calls to both stand-ins; a fault at any of them leaves
-// the lock free, confirms nothing and hands nothing to the connector.
-class RegistrationFaultTest : public StandInTest {};
-
-TEST_F(RegistrationFaultTest, EachFailingPlatformCallLeavesTheLockFreeAndConfirmsNothing) {
-  int configurationCalls = 0;
-  std::uint64_t persistenceCalls = 0;
-  {
-    auto module = std::make_shared<RemLin>();
-    module->registerModule();
-    configurationCalls = static_cast<int>(sysconfig::calls().size());
-    persistenceCalls = persist::callCount();
-    connector::reset();
+// Registration makes calls to both stand-ins and the connector; a fault at
+// any of them reaches the framework as raised, leaves the lock free, confirms
+// nothing, hands nothing to the connector and leaves nothing behind: no open
+// access, no client holding the module, no persistence registration. So a
+// second registration makes exactly one of each.
+class RegistrationFaultTest : public StandInTest {
+ protected:
+  void TearDown() override {
+    connector::setOnSetRemAccess(nullptr, nullptr);
+    StandInTest::TearDown();
   }
-  ASSERT_GT(configurationCalls, 0);
 
-  const auto expectNothingHandedOver = [] {
+  // Fails the test unless the failed registration left nothing, then
+  // registers again and checks there is one of everything.
+  static void expectNothingLeftAndARetryWhole(const std::shared_ptr<RemLin>& module) {
     EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
     EXPECT_TRUE(kesh2::control::confirmations().empty());
     EXPECT_EQ(connector::setRemAccessCount(), 0);
-  };
-  for (int k = 1; k <= configurationCalls; ++k) {
-    SCOPED_TRACE("failing configuration call " + std::to_string(k));
+    const sysconfig::Counts left = sysconfig::counts();
+    EXPECT_EQ(left.openAccesses, 0);
+    EXPECT_EQ(left.controllerClients, 0);
+    EXPECT_EQ(left.engineClients, 0);
+    EXPECT_TRUE(persist::registeredClients().empty());
+    EXPECT_EQ(module.use_count(), 1) << "a client still holds the module";
+
+    connector::setOnSetRemAccess(nullptr, nullptr);
+    module->registerModule();
+    const sysconfig::Counts again = sysconfig::counts();
+    EXPECT_EQ(again.openAccesses, 1);
+    EXPECT_EQ(again.controllerClients, 1);
+    EXPECT_EQ(again.engineClients, 1);
+    EXPECT_EQ(persist::registeredClients(), std::vector<std::string>{"RemLin"});
+    EXPECT_EQ(connector::setRemAccessCount(), 1);
+    module->disconnectModule();
+    connector::reset();
+  }
+};
+
+// The text the fault carries reaches the framework as the platform raised it.
+template <typename Error>
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "nothing raised";
+}
+
+TEST_F(RegistrationFaultTest, EachFailingPlatformCallReachesTheFrameworkAndLeavesNothingBehind) {
+  std::vector<std::string> configurationCalls;
+  std::vector<std::string> persistenceCalls;
+  {
+    auto module = std::make_shared<RemLin>();
+    persist::setCallLogging(true);
+    module->registerModule();
+    configurationCalls = sysconfig::calls();
+    persistenceCalls = persist::callLog();
+    module->disconnectModule();
+    connector::reset();
+  }
+  ASSERT_FALSE(configurationCalls.empty());
+  ASSERT_FALSE(persistenceCalls.empty());
+
+  for (std::size_t k = 1; k <= configurationCalls.size(); ++k) {
+    SCOPED_TRACE("failing configuration call " + configurationCalls[k - 1]);
     resetStandIns();
     auto module = std::make_shared<RemLin>();
-    sysconfig::failAtCall(k);
-    EXPECT_THROW(module->registerModule(), std::runtime_error);
-    expectNothingHandedOver();
+    sysconfig::failAtCall(static_cast<int>(k));
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { module->registerModule(); }),
+              "system configuration fault injected at " + configurationCalls[k - 1]);
+    expectNothingLeftAndARetryWhole(module);
   }
-  for (std::uint64_t k = 1; k <= persistenceCalls; ++k) {
-    SCOPED_TRACE("failing persistence call " + std::to_string(k));
+  for (std::size_t k = 1; k <= persistenceCalls.size(); ++k) {
+    SCOPED_TRACE("failing persistence call " + persistenceCalls[k - 1]);
     resetStandIns();
     auto module = std::make_shared<RemLin>();
     persist::failAtCall(k);
-    EXPECT_THROW(module->registerModule(), PersistError);
-    expectNothingHandedOver();
+    EXPECT_EQ(errorOf<PersistError>([&] { module->registerModule(); }),
+              "persistence fault injected at " + persistenceCalls[k - 1]);
+    expectNothingLeftAndARetryWhole(module);
   }
+}
+
+TEST_F(RegistrationFaultTest, AConnectorThatRaisesGetsNothingKeptAndTheFrameworkGetsItsError) {
+  auto module = std::make_shared<RemLin>();
+  connector::setOnSetRemAccess([](void*) { throw std::runtime_error("connector refused"); },
+                               nullptr);
+
+  EXPECT_EQ(errorOf<std::runtime_error>([&] { module->registerModule(); }), "connector refused");
+
+  expectNothingLeftAndARetryWhole(module);
+}
+
+// A change: a failing closeAccess used to leave the module holding its
+// access and registered with the persistence service.
+TEST_F(RegistrationFaultTest, AFailingCloseAccessStillLeavesTheModuleDisconnected) {
+  auto module = std::make_shared<RemLin>();
+  module->registerModule();
+  kesh2::control::clearConfirmations();
+  connector::reset();
+
+  sysconfig::failAtCall(1);
+  EXPECT_EQ(errorOf<std::runtime_error>([&] { module->disconnectModule(); }),
+            "system configuration fault injected at closeAccess");
+
+  EXPECT_TRUE(kesh2::control::confirmations().empty());
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  EXPECT_EQ(sysconfig::counts().openAccesses, 0);
+  EXPECT_EQ(sysconfig::counts().controllerClients, 0);
+  EXPECT_TRUE(persist::registeredClients().empty());
+  EXPECT_EQ(module.use_count(), 1) << "a client still holds the module";
+  EXPECT_THROW(module->setDFDSettingsSink(std::make_shared<RecordingDFDSettingsSink>()),
+               FatalError);
+  dml::dus::control::clearRecords();
+  expectNothingLeftAndARetryWhole(module);
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -175,18 +178,81 @@ std::uint32_t stressSeed() {
   return std::random_device{}();
 }
 
-// The writes each connector thread owns, so that the last write of each
-// target is known: thread 0 an engine-information item and the shifting
-// offset, thread 1 a paper output item and high volume mode, thread 2 a toner
-// level, thread 3 tray 1 and the dead-man's switch.
-struct LastWrites {
-  int engineSpeed = 0;
-  int shiftingOffset = 4;
-  int stackerSheets = 0;
-  bool highVolumeMode = false;
-  vm::TonerLevel magentaLevel = vm::TONER_LEVEL_LOW;
-  int traySliderMinX = 1000;
-  vm::DeathMensSwitchState deathMensSwitch = vm::DEATH_MENS_SWITCH_ACTIVE;
+// The values one target may hold: the fixture's, and every value a thread
+// wrote to it. A writer adds the value before it writes, so a read can only
+// give a value that is here.
+class Written {
+ public:
+  void add(const std::string& value) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mValues.insert(value);
+  }
+  void add(int value) { add(std::to_string(value)); }
+  bool has(const std::string& value) const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mValues.count(value) != 0;
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::set<std::string> mValues;
+};
+
+// One target of the connector threads' writes and the read that shows it.
+// Each target is written by one thread only, so that its last write is
+// known: thread 0 an engine-information item, the shifting offset and the
+// maximum fill height; thread 1 a paper output item, high volume mode and
+// long-sheet support; thread 2 a toner level, the minimum fill level and the
+// shading date; thread 3 tray 1, the dead-man's switch and the gradation date.
+struct Target {
+  std::string name;
+  std::function<std::string(IRemAccess&)> read;
+  Written written;
+  std::string last;
+};
+
+// Every calibration date a thread writes lies in 2019; the text is the ISO form.
+boost::posix_time::ptime calibrationDate(int value) {
+  return boost::posix_time::ptime(boost::gregorian::date(2019, 1, 1)) +
+         boost::posix_time::seconds(value);
+}
+
+std::string isoText(const boost::posix_time::ptime& time) {
+  return boost::posix_time::to_iso_string(time);
+}
+
+// What the engine holds at the end: the last value sent to each setting.
+class Engine : public IDynamicDeviceSettingsSink, public IDFDSettingsSink {
+ public:
+  static constexpr int kGradation = -1;
+
+  bool isEngineConnected() const override { return true; }
+  bool setDynamicDeviceSetting(int setting, int value) override {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mDynamic[setting] = value;
+    return true;
+  }
+  bool setGradationAdjustmentDuringPrinting(int value) override {
+    return setDynamicDeviceSetting(kGradation, value);
+  }
+  bool setDFDSetting(int setting, int value) override {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mDfd[setting] = value;
+    return true;
+  }
+  std::map<int, int> dynamic() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mDynamic;
+  }
+  std::map<int, int> dfd() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mDfd;
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::map<int, int> mDynamic;
+  std::map<int, int> mDfd;
 };
 
 TrayInfo trayWithSlider(int sliderMinX) {
@@ -237,11 +303,11 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   Activities activities(names.size());
   SinkWindows windows("DFD setting");
   SinkWindows dynamicWindows("dynamic setting");
-  LastWrites last;
   int lastOperatorBlack = 0;
   int lastOperatorFading = 0;
   int lastOperatorShredding = 0;
   bool lastUpgradingAllowed = true;
+  int lastDfdConfigurationValue = 0;
   std::atomic<int> unexpectedErrors{0};
   std::mutex errorMutex;
   std::string firstError;
@@ -258,13 +324,112 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     }
   };
 
-  std::vector<ConnectorCall> reads;
-  for (auto& call : persistenceCalls()) {
-    if (call.name.rfind("get", 0) == 0) {
-      reads.push_back(call);
-    }
+  // The targets the connector threads write, each with the read that shows it.
+  enum TargetId : std::size_t {
+    kEngineSpeed,
+    kShiftingOffset,
+    kMaxFillHeight,
+    kStackerSheets,
+    kHighVolumeMode,
+    kLongSheets,
+    kMagentaLevel,
+    kMinFillLevel,
+    kTraySlider,
+    kDeathMensSwitch,
+    kShadingDate,
+    kGradationDate,
+    kTargets
+  };
+  std::array<Target, kTargets> targets;
+  const auto target = [&targets](TargetId id, std::string name,
+                                 std::function<std::string(IRemAccess&)> read) {
+    targets[id].name = std::move(name);
+    targets[id].read = std::move(read);
+  };
+  target(kEngineSpeed, "getEngineInformationValue", [](IRemAccess& a) {
+    return std::to_string(a.getEngineInformationValue(L"engine_speed"));
+  });
+  target(kShiftingOffset, "getShiftingOffset",
+         [](IRemAccess& a) { return std::to_string(a.getShiftingOffset()); });
+  target(kMaxFillHeight, "getMaxFillHeight",
+         [](IRemAccess& a) { return std::to_string(a.getMaxFillHeight()); });
+  target(kStackerSheets, "getPaperOutputEngineInformationValue", [](IRemAccess& a) {
+    return std::to_string(a.getPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered"));
+  });
+  target(kHighVolumeMode, "getHighVolumeModeEnabled",
+         [](IRemAccess& a) { return std::to_string(a.getHighVolumeModeEnabled()); });
+  target(kLongSheets, "getLongSheetsSupported",
+         [](IRemAccess& a) { return std::to_string(a.getLongSheetsSupported()); });
+  target(kMagentaLevel, "getReplacementLevel", [](IRemAccess& a) {
+    return std::to_string(a.getReplacementLevel(CONSUMABLE_TONER_MAGENTA));
+  });
+  target(kMinFillLevel, "getMinFillLevelPercentage",
+         [](IRemAccess& a) { return std::to_string(a.getMinFillLevelPercentage()); });
+  target(kTraySlider, "getTrays",
+         [](IRemAccess& a) { return std::to_string(a.getTrays().at(1).getSliderMinX()); });
+  target(kDeathMensSwitch, "getDeathMensSwitchState",
+         [](IRemAccess& a) { return std::to_string(a.getDeathMensSwitchState()); });
+  target(kShadingDate, "getDateTimeLastShadingCorrection",
+         [](IRemAccess& a) { return isoText(a.getDateTimeLastShadingCorrection()); });
+  target(kGradationDate, "getDateTimeLastAutoGradationAdjustment",
+         [](IRemAccess& a) { return isoText(a.getDateTimeLastAutoGradationAdjustment()); });
+  for (Target& each : targets) {
+    each.last = each.read(access());
+    each.written.add(each.last);
   }
-  reads.push_back({"isUpgradingPolicyManual", [](IRemAccess& a) { a.isUpgradingPolicyManual(); }});
+
+  // Reads of what no thread writes: each must give what it gave before the threads started.
+  std::vector<Target> fixed(6);
+  fixed[0].name = "getEngineLoggingEnabled";
+  fixed[0].read = [](IRemAccess& a) { return std::to_string(a.getEngineLoggingEnabled()); };
+  fixed[1].name = "getDFDErrorLocation";
+  fixed[1].read = [](IRemAccess& a) { return std::to_string(a.getDFDErrorLocation()); };
+  fixed[2].name = "getEnvelopeKitInstalled";
+  fixed[2].read = [](IRemAccess& a) { return std::to_string(a.getEnvelopeKitInstalled()); };
+  fixed[3].name = "getAutoFirmwareUpgradeBundleName";
+  fixed[3].read = [](IRemAccess& a) { return a.getAutoFirmwareUpgradeBundleName(); };
+  fixed[4].name = "getEngineSettingsItemIds";
+  fixed[4].read = [](IRemAccess& a) {
+    std::string ids;
+    for (const auto& id : a.getEngineSettingsItemIds()) {
+      ids += id + ";";
+    }
+    return ids;
+  };
+  fixed[5].name = "getKoltraDieConfiguration";
+  fixed[5].read = [](IRemAccess& a) { return std::to_string(a.getKoltraDieConfiguration()); };
+  for (Target& each : fixed) {
+    each.last = each.read(access());
+  }
+
+  std::mutex mismatchMutex;
+  std::vector<std::string> mismatches;
+  const auto mismatch = [&](const std::string& what) {
+    std::lock_guard<std::mutex> guard(mismatchMutex);
+    if (mismatches.size() < 10) {
+      mismatches.push_back(what);
+    }
+  };
+  const auto readTarget = [&](std::size_t thread, const Target& read) {
+    activities.set(thread, read.name.c_str());
+    const std::string value = read.read(access());
+    if (!read.written.has(value)) {
+      mismatch(read.name + " gave " + value + ", which no thread wrote");
+    }
+  };
+  const auto readFixed = [&](std::size_t thread, const Target& read) {
+    activities.set(thread, read.name.c_str());
+    const std::string value = read.read(access());
+    if (value != read.last) {
+      mismatch(read.name + " gave " + value + " instead of " + read.last);
+    }
+  };
+  // A write of one target: the value is known to readers before it is stored.
+  const auto write = [&](TargetId id, const std::string& value, const std::function<void()>& call) {
+    targets[id].written.add(value);
+    call();
+    targets[id].last = value;
+  };
 
   // A dynamic-settings operation while the sink thread has removed the sink
   // is refused; true when it went through.
@@ -282,55 +447,113 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     }
   };
 
-  const auto connector = [&](std::size_t thread) {
-    std::mt19937 random(seed + static_cast<std::uint32_t>(thread));
-    for (int i = 0; i < kCallsPerConnectorThread; ++i) {
-      const int value = static_cast<int>(random() % 100000);
-      const auto choice = random() % (reads.size() + 4);
-      if (choice < reads.size()) {
-        activities.set(thread, reads[choice].name.c_str());
-        reads[choice].call(access());
-      } else if (choice == reads.size()) {
-        activities.set(thread, "sendAllDFDSettings");
-        access().sendAllDFDSettings();
-      } else if (choice == reads.size() + 1) {
-        withDynamicSettings(thread, "sendAllDynamicDeviceSettings",
-                            [&] { access().sendAllDynamicDeviceSettings(); });
-      } else if (choice == reads.size() + 2) {
-        withDynamicSettings(thread, "disableEngineScannerSettings",
-                            [&] { access().disableEngineScannerSettings(); });
-      } else if (thread == 0 && value % 2 == 0) {
+  // Three writes for each connector thread (see Target); the thread's own
+  // targets, so that each target's last write is known.
+  const auto writeOwn = [&](std::size_t thread, int slot, int value) {
+    switch (thread * 3 + static_cast<std::size_t>(slot)) {
+      case 0:
         activities.set(thread, "setEngineInformationValue");
-        access().setEngineInformationValue(L"engine_speed", value);
-        last.engineSpeed = value;
-      } else if (thread == 0) {
+        write(kEngineSpeed, std::to_string(value),
+              [&] { access().setEngineInformationValue(L"engine_speed", value); });
+        return;
+      case 1: {
         const int offset = value % 201 - 100;
+        // Refused while the sink thread has removed the sink: then nothing is stored.
+        targets[kShiftingOffset].written.add(std::to_string(offset));
         if (withDynamicSettings(thread, "setShiftingOffset",
                                 [&] { access().setShiftingOffset(offset); })) {
-          last.shiftingOffset = offset;
+          targets[kShiftingOffset].last = std::to_string(offset);
         }
-      } else if (thread == 1 && value % 2 == 0) {
+        return;
+      }
+      case 2:
+        activities.set(thread, "setMaxFillHeight");
+        write(kMaxFillHeight, std::to_string(value), [&] { access().setMaxFillHeight(value); });
+        return;
+      case 3:
         activities.set(thread, "setPaperOutputEngineInformationValue");
-        access().setPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered", value);
-        last.stackerSheets = value;
-      } else if (thread == 1) {
+        write(kStackerSheets, std::to_string(value), [&] {
+          access().setPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered", value);
+        });
+        return;
+      case 4: {
         const bool enabled = value % 4 == 1;
+        targets[kHighVolumeMode].written.add(std::to_string(enabled));
         if (withDynamicSettings(thread, "setHighVolumeModeEnabled",
                                 [&] { access().setHighVolumeModeEnabled(enabled); })) {
-          last.highVolumeMode = enabled;
+          targets[kHighVolumeMode].last = std::to_string(enabled);
         }
-      } else if (thread == 2) {
+        return;
+      }
+      case 5:
+        activities.set(thread, "setLongSheetsSupported");
+        write(kLongSheets, std::to_string(value % 2 == 0),
+              [&] { access().setLongSheetsSupported(value % 2 == 0); });
+        return;
+      case 6: {
         activities.set(thread, "setReplacementLevel");
-        last.magentaLevel = static_cast<vm::TonerLevel>(value % 4);
-        access().setReplacementLevel(CONSUMABLE_TONER_MAGENTA, last.magentaLevel);
-      } else if (value % 2 == 0) {
+        const auto level = static_cast<vm::TonerLevel>(value % 4);
+        write(kMagentaLevel, std::to_string(level),
+              [&] { access().setReplacementLevel(CONSUMABLE_TONER_MAGENTA, level); });
+        return;
+      }
+      case 7:
+        activities.set(thread, "setMinFillLevelPercentage");
+        write(kMinFillLevel, std::to_string(value % 101),
+              [&] { access().setMinFillLevelPercentage(value % 101); });
+        return;
+      case 9:
         activities.set(thread, "setTray");
-        access().setTray(1, trayWithSlider(value));
-        last.traySliderMinX = value;
-      } else {
+        write(kTraySlider, std::to_string(value),
+              [&] { access().setTray(1, trayWithSlider(value)); });
+        return;
+      case 10: {
         activities.set(thread, "setDeathMensSwitchState");
-        last.deathMensSwitch = static_cast<vm::DeathMensSwitchState>(value % 3);
-        access().setDeathMensSwitchState(last.deathMensSwitch);
+        const auto state = static_cast<vm::DeathMensSwitchState>(value % 3);
+        write(kDeathMensSwitch, std::to_string(state),
+              [&] { access().setDeathMensSwitchState(state); });
+        return;
+      }
+      case 8: {
+        activities.set(thread, "setDateTimeLastShadingCorrection");
+        const boost::posix_time::ptime date = calibrationDate(value);
+        write(kShadingDate, isoText(date),
+              [&] { access().setDateTimeLastShadingCorrection(date); });
+        return;
+      }
+      default: {
+        activities.set(thread, "setDateTimeLastAutoGradationAdjustment");
+        const boost::posix_time::ptime date = calibrationDate(value);
+        write(kGradationDate, isoText(date),
+              [&] { access().setDateTimeLastAutoGradationAdjustment(date); });
+      }
+    }
+  };
+
+  const auto connector = [&](std::size_t thread) {
+    std::mt19937 random(seed + static_cast<std::uint32_t>(thread));
+    const std::size_t reads = targets.size() + fixed.size() + 1;
+    for (int i = 0; i < kCallsPerConnectorThread; ++i) {
+      const int value = static_cast<int>(random() % 100000);
+      const auto choice = random() % (reads + 6);
+      if (choice < targets.size()) {
+        readTarget(thread, targets[choice]);
+      } else if (choice < targets.size() + fixed.size()) {
+        readFixed(thread, fixed[choice - targets.size()]);
+      } else if (choice == reads - 1) {
+        activities.set(thread, "isUpgradingPolicyManual");
+        access().isUpgradingPolicyManual();
+      } else if (choice == reads) {
+        activities.set(thread, "sendAllDFDSettings");
+        access().sendAllDFDSettings();
+      } else if (choice == reads + 1) {
+        withDynamicSettings(thread, "sendAllDynamicDeviceSettings",
+                            [&] { access().sendAllDynamicDeviceSettings(); });
+      } else if (choice == reads + 2) {
+        withDynamicSettings(thread, "disableEngineScannerSettings",
+                            [&] { access().disableEngineScannerSettings(); });
+      } else {
+        writeOwn(thread, static_cast<int>(choice - reads - 3), value);
       }
     }
   };
@@ -408,13 +631,16 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     }
   };
 
+  std::map<std::string, int> lastItemValues = {{"dfd_in_velocity", 120}, {"dfd_timeout_s3", 7}};
   const auto itemChanges = [&] {
     const std::size_t self = kSinkThread + 2;
     std::mt19937 random(seed + 300);
     for (int i = 0; i < kItemChanges; ++i) {
       activities.set(self, "changeValue");
-      eictl::changeValue(random() % 2 == 0 ? "dfd_in_velocity" : "dfd_timeout_s3",
-                         static_cast<int>(random() % 500));
+      const char* name = random() % 2 == 0 ? "dfd_in_velocity" : "dfd_timeout_s3";
+      const int value = static_cast<int>(random() % 500);
+      eictl::changeValue(name, value);
+      lastItemValues[name] = value;
     }
     activities.set(self, "waitForDeliveries");
     eictl::waitForDeliveries();
@@ -429,7 +655,8 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
       sysconfig::setUpgradingAllowed(lastUpgradingAllowed);
       const std::string error = sysconfig::fireControllerNotification(2);
       activities.set(self, "engine configuration changed");
-      sysconfig::setDfdConfigurationValue(static_cast<int>(random() % 2));
+      lastDfdConfigurationValue = static_cast<int>(random() % 2);
+      sysconfig::setDfdConfigurationValue(lastDfdConfigurationValue);
       const std::string refreshError = sysconfig::fireEngineNotification(11);
       if (!error.empty() || !refreshError.empty()) {
         throw std::runtime_error(error + refreshError);
@@ -479,14 +706,10 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   EXPECT_EQ(eictl::deliveryErrors(), std::vector<std::string>());
   EXPECT_EQ(persist::notificationErrors(), std::vector<std::string>());
 
-  EXPECT_EQ(access().getEngineInformationValue(L"engine_speed"), last.engineSpeed);
-  EXPECT_EQ(access().getShiftingOffset(), last.shiftingOffset);
-  EXPECT_EQ(access().getHighVolumeModeEnabled(), last.highVolumeMode);
-  EXPECT_EQ(access().getPaperOutputEngineInformationValue(L"stacker1", L"sheets_delivered"),
-            last.stackerSheets);
-  EXPECT_EQ(access().getReplacementLevel(CONSUMABLE_TONER_MAGENTA), last.magentaLevel);
-  EXPECT_EQ(access().getTrays().at(1).getSliderMinX(), last.traySliderMinX);
-  EXPECT_EQ(access().getDeathMensSwitchState(), last.deathMensSwitch);
+  EXPECT_EQ(mismatches, std::vector<std::string>());
+  for (const Target& each : targets) {
+    EXPECT_EQ(each.read(access()), each.last) << each.name;
+  }
   EXPECT_EQ(persist::readAttribute(engineSettings(), ATTR_COLOR_CAST_CORRECTION_BLACK)->intValue,
             lastOperatorBlack);
   EXPECT_EQ(persist::readAttribute(secondarySettings(), ATTR_TAIL_END_COLOR_FADING)->intValue,
@@ -499,6 +722,42 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   // The sinks know the windows of this test: none may stay installed past it.
   dfdSink.handOver(nullptr, setDfdSink);
   dynamicSink.handOver(nullptr, setDynamicSink);
+
+  // The engine after the storm: a fresh pair of sinks and the two full sends
+  // bring it to what the model holds, and it goes on following the model.
+  auto engine = std::make_shared<Engine>();
+  access().setDynamicDeviceSettingsSink(engine);
+  access().setDFDSettingsSink(engine);
+  access().sendAllDynamicDeviceSettings();
+  access().sendAllDFDSettings();
+  const auto passes = [](int stored) { return stored > 2 ? 3 : stored == 2 ? 2 : 1; };
+  const std::map<int, int> expectedDynamic = {
+      {0, lastOperatorBlack},
+      {4, lastOperatorFading},
+      {13, 1},
+      {15, passes(lastOperatorShredding)},
+      {29, access().getShiftingOffset()},
+      {30, access().getShiftingOffset()},
+      {54, access().getHighVolumeModeEnabled() ? 1 : 0},
+      {Engine::kGradation,
+       persist::readAttribute(engineSettings(), ATTR_GRADATION_ADJ_DURING_PRINTING)->intValue}};
+  const std::map<int, int> sent = engine->dynamic();
+  for (const auto& [setting, value] : expectedDynamic) {
+    EXPECT_EQ(sent.count(setting) != 0 ? sent.at(setting) : -99999, value) << "setting " << setting;
+  }
+  const std::map<int, int> expectedDfd = {{44, lastItemValues["dfd_in_velocity"]},
+                                          {35, lastItemValues["dfd_timeout_s3"]},
+                                          {0, lastDfdConfigurationValue == 1 ? 0 : 1}};
+  EXPECT_EQ(engine->dfd(), expectedDfd);
+  Resource settings = engineSettings();
+  persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK, persist::integerValue(1001));
+  persist::waitForNotifications();
+  eictl::changeValue("dfd_in_velocity", 501);
+  eictl::waitForDeliveries();
+  EXPECT_EQ(engine->dynamic().at(0), 1001);
+  EXPECT_EQ(engine->dfd().at(44), 501);
+  access().setDFDSettingsSink(nullptr);
+  access().setDynamicDeviceSettingsSink(nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "remdfdsettings.h"
-#include "vosk_morvek/FatalError.h"
 
 // Readable sink calls in failure messages.
 namespace zel::dvcprx::vosk_morvek::control {
@@ -24,7 +23,6 @@ namespace {
 namespace dus = dml::dus::control;
 namespace ei = com_zel::si::EngineInformation;
 namespace eictl = com_zel::si::EngineInformation::control;
-using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::RemDFDSettings;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
@@ -258,9 +256,11 @@ TEST_F(RemDFDSettingsTest, NonNumericItemAfterTheFullSendIsAFatalErrorAndSendsNo
   ASSERT_EQ(fatals.size(), 1U);
   EXPECT_EQ(fatals[0].message, "Only numeric values are supported for DFD presets");
   EXPECT_EQ(fatals[0].code, 11504);
-  EXPECT_EQ(eictl::deliveryErrors(),
-            std::vector<std::string>{
-                "dfd_in_velocity: Only numeric values are supported for DFD presets"});
+  // The report ends the update; the delivery thread gets no error, only the trace.
+  EXPECT_EQ(eictl::deliveryErrors(), std::vector<std::string>());
+  EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 2).back(),
+            "REM update not forwarded to the engine: Only numeric values are supported for DFD "
+            "presets");
 }
 
 TEST_F(RemDFDSettingsTest, UpdateForAnItemOutsideTheTableIsAFatalError) {
@@ -271,12 +271,15 @@ TEST_F(RemDFDSettingsTest, UpdateForAnItemOutsideTheTableIsAFatalError) {
   const ei::EngineInformationItem stranger("dfd_unknown_preset", 9, ei::EI_VALUE_TYPE_NUMERIC,
                                            ei::SET_VALUE_METHOD_OPERATOR);
 
-  EXPECT_THROW(mSettings->update(stranger), FatalError);
+  EXPECT_NO_THROW(mSettings->update(stranger));
 
   EXPECT_TRUE(sent().empty());
   const auto fatals = recordsOf(dus::RecordKind::Fatal, "RemDFDSettings::update");
   ASSERT_EQ(fatals.size(), 1U);
   EXPECT_EQ(fatals[0].message, "Received an update for an unknown EngineInformationItem");
+  EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 2).back(),
+            "REM update not forwarded to the engine: Received an update for an unknown "
+            "EngineInformationItem");
 }
 
 TEST_F(RemDFDSettingsTest, ItemsOutsideTheTableAreNeitherObservedNorSent) {

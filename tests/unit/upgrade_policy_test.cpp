@@ -381,11 +381,20 @@ TEST_F(UpgradePolicyTest, ThePersistenceRegistrationComesBetweenTheControllerCli
     mModule->disconnectModule();
     resetStandIns();
     sysconfig::failAtCall(c.failingCall);
+    persist::setCallLogging(true);
 
     EXPECT_THROW(mModule->registerModule(), std::runtime_error);
 
-    EXPECT_EQ(sysconfig::calls().back(), c.failingName);
-    EXPECT_EQ(!persist::registeredClients().empty(), c.registeredWithPersistence);
+    // The failed registration is undone: the access it opened is closed again.
+    const std::vector<std::string> calls = sysconfig::calls();
+    ASSERT_GE(calls.size(), 2U);
+    EXPECT_EQ(calls[calls.size() - 2], c.failingName);
+    EXPECT_EQ(calls.back(), "closeAccess");
+    const std::vector<std::string> persistenceCalls = persist::callLog();
+    EXPECT_EQ(std::count(persistenceCalls.begin(), persistenceCalls.end(),
+                         "RegisterPersistClient(RemLin)") == 1,
+              c.registeredWithPersistence);
+    EXPECT_TRUE(persist::registeredClients().empty());
     EXPECT_EQ(connector::setRemAccessCount(), 0);
     EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
   }

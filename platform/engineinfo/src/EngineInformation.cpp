@@ -1,7 +1,9 @@
 #include "engineinfo/EngineInformation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <stdexcept>
@@ -71,7 +73,7 @@ class Registry {
   // held: the replaced one goes when this returns.
   void addItem(std::shared_ptr<EngineInformationItem> item) {
     std::lock_guard<std::mutex> guard(mMutex);
-    const std::string name = item->getName();
+    const std::string name = item->registeredName();
     mItems[name].swap(item);
   }
 
@@ -177,7 +179,7 @@ class Registry {
       guard.lock();
       mDelivering = nullptr;
       if (!error.empty()) {
-        mErrors.push_back(item.getName() + ": " + error);
+        mErrors.push_back(item.registeredName() + ": " + error);
       }
       mChanged.notify_all();
     }
@@ -215,6 +217,21 @@ Registry& registry() {
   return *instance;
 }
 
+// The count of the public operations a caller can see fail, and the armed
+// fault: the absolute number of the call that raises, 0 for none. detach and
+// disconnect are what a destructor calls; they are neither counted nor faulted.
+std::atomic<std::uint64_t> gCalls{0};
+std::atomic<std::uint64_t> gFailAt{0};
+
+void record(const char* operation, const std::string& name = "") {
+  const std::uint64_t call = ++gCalls;
+  std::uint64_t armed = call;
+  if (gFailAt.load() == call && gFailAt.compare_exchange_strong(armed, 0)) {
+    throw EngineInformationError(std::string("engine information fault injected at ") + operation +
+                                 (name.empty() ? "" : "(" + name + ")"));
+  }
+}
+
 }  // namespace
 
 EngineInformationItem::EngineInformationItem(std::string name, int value, EIValueType valueType,
@@ -227,6 +244,7 @@ EngineInformationItem::EngineInformationItem(std::string name, int value, EIValu
 EngineInformationItem::~EngineInformationItem() { registry().forget(this); }
 
 void EngineInformationItem::attach(IEngineInformationObserver* observer) {
+  record("attach", mName);
   registry().attach(this, observer);
 }
 
@@ -234,19 +252,27 @@ void EngineInformationItem::detach(IEngineInformationObserver* observer) {
   registry().detach(this, observer);
 }
 
-std::string EngineInformationItem::getName() const { return mName; }
+std::string EngineInformationItem::getName() const {
+  record("getName", mName);
+  return mName;
+}
+
+const std::string& EngineInformationItem::registeredName() const { return mName; }
 
 int EngineInformationItem::getValue() const {
+  record("getValue", mName);
   std::lock_guard<std::mutex> guard(mMutex);
   return mValue;
 }
 
 EIValueType EngineInformationItem::getValueType() const {
+  record("getValueType", mName);
   std::lock_guard<std::mutex> guard(mMutex);
   return mValueType;
 }
 
 SetValueMethodEnum EngineInformationItem::getSetValueMethod() const {
+  record("getSetValueMethod", mName);
   std::lock_guard<std::mutex> guard(mMutex);
   return mSetValueMethod;
 }
@@ -262,10 +288,20 @@ void EngineInformationItem::retype(EIValueType valueType) {
   mValueType = valueType;
 }
 
-EngineInformation::EngineInformation()
-    : mKeptItems(registry().connect()), mItems(), mConnected(true) {
+namespace {
+
+// The fault comes before the connection is made, so a failed construction
+// leaves no connection behind.
+std::vector<std::shared_ptr<EngineInformationItem>> connected() {
+  record("EngineInformation");
+  return registry().connect();
+}
+
+}  // namespace
+
+EngineInformation::EngineInformation() : mKeptItems(connected()), mItems(), mConnected(true) {
   for (const auto& item : mKeptItems) {
-    mItems[item->getName()] = item.get();
+    mItems[item->registeredName()] = item.get();
   }
 }
 
@@ -277,6 +313,7 @@ EngineInformation::~EngineInformation() {
 
 const std::map<std::string, EngineInformationItem*>&
 EngineInformation::getAllEngineInformationItems() const {
+  record("getAllEngineInformationItems");
   return mItems;
 }
 
@@ -291,7 +328,11 @@ void EngineInformation::disconnect() {
 
 namespace control {
 
-void reset() { registry().reset(); }
+void reset() {
+  registry().reset();
+  gFailAt.store(0);
+  gCalls.store(0);
+}
 
 void addItem(const std::string& name, int value, EIValueType valueType,
              SetValueMethodEnum setValueMethod) {
@@ -316,6 +357,10 @@ std::size_t observerCount(const std::string& name) { return registry().observerC
 std::size_t connectedCount() { return registry().connectedCount(); }
 
 std::size_t disconnectCount() { return registry().disconnectCount(); }
+
+std::uint64_t callCount() { return gCalls.load(); }
+
+void failAtCall(std::uint64_t k) { gFailAt.store(k == 0 ? 0 : gCalls.load() + k); }
 
 }  // namespace control
 }  // namespace com_zel::si::EngineInformation

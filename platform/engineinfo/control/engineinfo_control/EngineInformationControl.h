@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,13 @@ std::size_t observerCount(const std::string& name);
 // Connections made and not yet disconnected or destroyed.
 std::size_t connectedCount();
 std::size_t disconnectCount();
+
+// How many public operations a caller can see fail (the connection's
+// construction and item listing; an item's attach, getName, getValue,
+// getValueType and getSetValueMethod) have been made since the last reset.
+std::uint64_t callCount();
+// Makes the k-th of those operations from now (1 = the next) raise
+// EngineInformationError; 0 turns it off. detach and disconnect never fail.
+void failAtCall(std::uint64_t k);
 
 }  // namespace com_zel::si::EngineInformation::control

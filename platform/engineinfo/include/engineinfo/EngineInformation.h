@@ -3,12 +3,19 @@
 #include <boost/noncopyable.hpp>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engineinfo/EngineInformationItem.h"
 
 namespace com_zel::si::EngineInformation {
+
+// What the engine information raises when it cannot serve a call.
+class EngineInformationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A client's connection to the engine information: the items present when
 // it was made, by name. The items stay valid for as long as the connection

@@ -53,6 +53,8 @@ class EngineInformationItem : public zel::lang::IObservable<EngineInformationIte
   EngineInformationItem(std::string name, int value, EIValueType valueType,
                         SetValueMethodEnum setValueMethod);
   void assign(int value, SetValueMethodEnum setValueMethod);
+  // The name, without counting a call.
+  const std::string& registeredName() const;
   void retype(EIValueType valueType);
 
  private:
