@@ -33,27 +33,31 @@ InFlightGate::Pass::~Pass() {
   const std::shared_ptr<void> lastOwner = mGate.leave();
 }
 
-// The common case takes no lock: one atomic count in and one look at the gate.
+// The common case takes no lock: one atomic count in, which also tells
+// whether the gate was still open.
 bool InFlightGate::enter() {
-  mPasses.fetch_add(1);
-  if (mOpen.load()) {
+  if ((mState.fetch_add(kPass) & kClosed) == 0) {
     return true;
   }
-  // Refused: counted out again, and a retire waiting for the count told.
-  mPasses.fetch_sub(1);
+  // Refused: counted out again under the lock, where retire reads the count.
   const std::lock_guard<std::mutex> guard(mMutex);
+  mState.fetch_sub(kPass);
   mLeft.notify_all();
   return false;
 }
 
 std::shared_ptr<void> InFlightGate::leave() {
-  mPasses.fetch_sub(1);
-  if (mOpen.load()) {
-    return nullptr;
+  unsigned state = mState.load();
+  while ((state & kClosed) == 0) {
+    if (mState.compare_exchange_weak(state, state - kPass)) {
+      return nullptr;
+    }
   }
-  // Closed: a retire may wait for this pass, or this thread is the one whose
+  // Closed: counted out under the lock, so that a waiting retire returns only
+  // once this pass has let go of the gate. Or this thread is the one whose
   // own retire left the owner here.
   const std::lock_guard<std::mutex> guard(mMutex);
+  mState.fetch_sub(kPass);
   mLeft.notify_all();
   if (mUnwindingThread != std::this_thread::get_id() || heldByThisThread() != 0) {
     return nullptr;
@@ -62,10 +66,10 @@ std::shared_ptr<void> InFlightGate::leave() {
   return std::move(mOwnerWhileUnwinding);
 }
 
-int InFlightGate::heldByThisThread() const {
-  int held = 0;
+unsigned InFlightGate::heldByThisThread() const {
+  unsigned held = 0;
   for (const Pass* pass = tInnermostPass; pass != nullptr; pass = pass->mOuter) {
-    held += &pass->mGate == this ? 1 : 0;
+    held += &pass->mGate == this ? 1U : 0U;
   }
   return held;
 }
@@ -74,16 +78,15 @@ int InFlightGate::heldByThisThread() const {
 // trace tells a bench why a sink replacement does not return.
 void InFlightGate::retire(const std::shared_ptr<void>& owner) {
   std::unique_lock<std::mutex> lock(mMutex);
-  mOpen.store(false);
-  const int own = heldByThisThread();
-  const int others = mPasses.load() - own;
+  const unsigned own = heldByThisThread();
+  const unsigned others = passesIn(mState.fetch_or(kClosed)) - own;
   if (others != 0) {
     lock.unlock();
     VM_TRACE3(VM_SITE("zel::dvcprx::vosk_morvek::InFlightGate::retire"),
-              "Waiting for %d calls still running in the retired settings object", others);
+              "Waiting for %u calls still running in the retired settings object", others);
     lock.lock();
   }
-  mLeft.wait(lock, [this, own] { return mPasses.load() == own; });
+  mLeft.wait(lock, [this, own] { return passesIn(mState.load()) == own; });
   if (own != 0) {
     mOwnerWhileUnwinding = owner;
     mUnwindingThread = std::this_thread::get_id();

@@ -48,7 +48,7 @@ class InFlightGate : private boost::noncopyable {
   };
 
   // Whether a sink call may still go out; asked by a pass holder before each one.
-  bool isOpen() const { return mOpen.load(std::memory_order_acquire); }
+  bool isOpen() const { return (mState.load(std::memory_order_acquire) & kClosed) == 0; }
 
   // Closes the gate and waits for the passes of every other thread to leave.
   // owner is the caller's reference to the object the gate belongs to: when
@@ -61,16 +61,19 @@ class InFlightGate : private boost::noncopyable {
   // The owner kept for this thread's unwinding, once its last pass has left.
   std::shared_ptr<void> leave();
   // The passes of this gate the calling thread holds, nested ones included.
-  int heldByThisThread() const;
+  unsigned heldByThisThread() const;
 
-  std::atomic<bool> mOpen{true};
-  // Every pass held, on any thread, nested ones included. A pass counts
-  // itself in before it looks at mOpen and retire closes mOpen before it
-  // reads the count (both sequentially consistent), so either the pass sees
-  // the gate closed or retire sees the pass.
-  std::atomic<int> mPasses{0};
-  // Taken only once the gate is closed: by retire while it waits, and by the
-  // passes that leave after it.
+  static constexpr unsigned kClosed = 1;
+  static constexpr unsigned kPass = 2;
+  static constexpr unsigned passesIn(unsigned state) { return state / kPass; }
+
+  // Every pass held, on any thread, nested ones included, counted in kPass
+  // steps, and kClosed once the gate is closed: one word, so a pass that
+  // counts itself in learns in the same step whether it was admitted, and a
+  // pass leaves without the lock only while the gate is open.
+  std::atomic<unsigned> mState{0};
+  // Taken only once the gate is closed: by retire, which reads the count
+  // under it, and by the passes that leave or are refused after it.
   std::mutex mMutex;
   std::condition_variable mLeft;
   // The reference kept while the retiring thread's own call unwinds.
