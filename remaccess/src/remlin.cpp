@@ -1,9 +1,12 @@
 #include "remlin.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <boost/config.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/function.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -51,11 +54,7 @@ std::shared_ptr<IActiveObject> createActiveObject() {
 }  // namespace
 
 RemLin::RemLin()
-    : kesh2::Module(kModuleName),
-      mDynamicDeviceSettings(),
-      mDFDSettings(),
-      mActiveObject(createActiveObject()),
-      mOuter(mActiveObject) {}
+    : kesh2::Module(kModuleName), mActiveObject(createActiveObject()), mOuter(mActiveObject) {}
 
 RemLin::~RemLin() = default;
 
@@ -215,11 +214,21 @@ char narrowed(wchar_t character) {
 // Names go into the path unescaped, so a name holding the path's own syntax
 // would address another resource than the one named, and a control character
 // (NUL included) would cut or garble the path.
-bool fitsInPath(char character) {
-  const std::string_view reserved = "[]/@=";
-  const auto byte = static_cast<unsigned char>(character);
-  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
+// One table entry per byte value, so the check per character is one load.
+constexpr std::array<bool, 256> pathCharacters() {
+  std::array<bool, 256> fits{};
+  for (std::size_t byte = 0x20U; byte < fits.size(); ++byte) {
+    fits[byte] = byte != 0x7FU;
+  }
+  for (const char reserved : std::string_view("[]/@=")) {
+    fits[static_cast<unsigned char>(reserved)] = false;
+  }
+  return fits;
 }
+
+constexpr std::array<bool, 256> kFitsInPath = pathCharacters();
+
+bool fitsInPath(char character) { return kFitsInPath[static_cast<unsigned char>(character)]; }
 
 // Narrows the name into the path; false, with the path cut short, when a
 // character does not fit.
@@ -318,8 +327,8 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 
 // The sink-driven objects are replaced under the active-object lock (with a
 // new sink) or without it (with none), and read without it by the operations
-// that use them, so every access goes through the atomic shared-pointer
-// operations. The replaced object is retired after the lock is released:
+// that use them, so they are held in slots that readers reach without a lock
+// (sharedslot.h). The replaced object is retired after the lock is released:
 // the setter returns once no call runs in it on another thread, and from then
 // on the old sink hears nothing, from any thread. Retiring under the lock
 // could deadlock against a sink that takes the lock from within its call.
@@ -327,8 +336,7 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 // a call that still held it.
 void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
   if (!sink) {
-    DynamicDeviceSettings::retire(
-        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    DynamicDeviceSettings::retire(mDynamicDeviceSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
@@ -338,7 +346,7 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
           ->isShreddingAllowed();
   auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
   const std::shared_ptr<DynamicDeviceSettings> previous =
-      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement));
+      mDynamicDeviceSettings.exchange(std::move(replacement));
   lock.unlock();
   DynamicDeviceSettings::retire(previous);
 }
@@ -359,7 +367,7 @@ void RemLin::disableEngineScannerSettings() {
 
 std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
     const char* function) const {
-  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  std::shared_ptr<DynamicDeviceSettings> settings = mDynamicDeviceSettings.load();
   if (!settings) {
     VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
   }
@@ -371,21 +379,21 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 // Replaced and retired as the dynamic-device-settings object is, above.
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    RemDFDSettings::retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
+    RemDFDSettings::retire(mDFDSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  const std::shared_ptr<RemDFDSettings> previous = std::atomic_exchange(
-      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
+  const std::shared_ptr<RemDFDSettings> previous = mDFDSettings.exchange(
+      std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
   lock.unlock();
   RemDFDSettings::retire(previous);
 }
 
 void RemLin::sendAllDFDSettings() {
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (settings) {
     settings->sendAllDFDSettings();
   }
@@ -429,7 +437,7 @@ bool RemLin::upgradingAllowed(const char* function) {
 void RemLin::refreshDfdConfigFlag() {
   IActiveObject::scoped_lock lock(mActiveObject);
   // The connector may empty it at any time on its own thread.
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (!settings) {
     return;
   }
@@ -449,7 +457,11 @@ constexpr const char* kOemErrorLocationPath =
 constexpr int kDateAttributeKind = 8;
 
 // Root, then the engine settings (165); also used by the consumables below.
-Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
+// Inlined, as the walk itself is: a call of its own would cost a getter a
+// share of its time.
+BOOST_FORCEINLINE Resource engineSettings() {
+  return Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+}
 
 Resource fillLevel() {
   return Resource::getRoot()
@@ -645,13 +657,34 @@ Resource tonerLevels() { return engineSettings().getResource(RemResourceTypeID{2
 // The engine settings' dead-man's switch (166).
 Resource deathMensSwitch() { return engineSettings().getResource(RemResourceTypeID{166}, false); }
 
+// The reports of the toner getter and setter, out of line: naming the value
+// takes the room of the whole look-up that calls them.
+[[noreturn]] BOOST_NOINLINE void refuseToner(Consumable toner, const char* function) {
+  const std::string name = ToString(toner);
+  VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+}
+
+template <typename Named>
+[[noreturn]] BOOST_NOINLINE void refuseUndefinedLevel(Named named, const char* function) {
+  const std::string name = ToString(named);
+  VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+}
+
+// A stored value outside the enumeration has no name: naming it makes the
+// "Cannot convert" report and ends the operation. A named one the converter
+// lacks ends it with the converter's own report.
+BOOST_NOINLINE TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+  ToString(stored);
+  return TonerLevelConverter.convert(stored);
+}
+
 // The attribute that holds the toner's replacement level; only toners have one.
-RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
-  if (!ConsumableConverter.canConvert(toner)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+BOOST_FORCEINLINE RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  const RemAttributeIDEnum* const attribute = ConsumableConverter.find(toner);
+  if (attribute == nullptr) {
+    refuseToner(toner, function);
   }
-  return ConsumableConverter.convert(toner);
+  return *attribute;
 }
 
 }  // namespace
@@ -661,17 +694,15 @@ TonerLevel RemLin::getReplacementLevel(Consumable toner) {
   const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(toner, function);
   }
   const auto stored = static_cast<RemTonerReplacementLevelEnum>(
       levels.getAttribute(attribute, false).getIntValue());
-  if (!TonerLevelConverter.canConvert(stored)) {
-    // A stored value outside the enumeration has no name: naming it makes the
-    // "Cannot convert" report and ends the operation.
-    ToString(stored);
+  const TonerLevel* const level = TonerLevelConverter.find(stored);
+  if (level == nullptr) {
+    return convertUnknownLevel(stored);
   }
-  return TonerLevelConverter.convert(stored);
+  return *level;
 }
 
 void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
@@ -683,8 +714,7 @@ void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
   const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(attribute);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(attribute, function);
   }
   levels.setAttribute(attribute, RemAttributeValue(stored), false);
 }
