@@ -9,10 +9,16 @@ JOBS ?= $(shell nproc)
 CONFIGURE_OPTIONS = $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE))
 
 # The benchmarks: a release build of their own, then the run ending in one table.
+# The raw rows of every run go to build-bench/bench.json; the console shows the table.
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
               --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
+BENCH_OUT = --benchmark_out=build-bench/bench.json --benchmark_out_format=json
+# The instruction counts: operations per side under Callgrind, after a warm-up.
+INSTRUCTION_RUNS ?= 100
+CALLGRIND_DIR = build-bench/callgrind
 
-.PHONY: all help deps build test demo test-asan test-tsan fuzz bench test-windows docs clean format lint
+.PHONY: all help deps build test demo test-asan test-tsan fuzz bench bench-build bench-instructions \
+        bench-chart test-windows docs clean format lint
 
 all: build
 
@@ -79,10 +85,29 @@ fuzz: ## libFuzzer targets (clang, build-fuzz/), each for FUZZ_SECONDS (60)
 	  grep -E '^(stat::number_of_executed_units|stat::new_units_added)' build-fuzz/fuzz_$$target.log; \
 	done
 
-bench: deps ## release build of the benchmarks (build-bench/), ending in one table
+bench-build: deps ## release build of the benchmarks (build-bench/)
+	@scripts/install-deps.sh valgrind
 	@cmake --preset bench $(CONFIGURE_OPTIONS) >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
-	@build-bench/bin/remaccess_bench $(BENCH_ARGS)
+
+bench: bench-build ## the benchmarks in time, ending in one table; raw rows in build-bench/bench.json
+	@build-bench/bin/remaccess_bench $(BENCH_ARGS) $(BENCH_OUT)
+
+# One run under Callgrind (instrumentation off but between the client
+# requests), then the dumps read back into build-bench/instructions.json.
+bench-instructions: bench-build ## instructions per operation under Callgrind (build-bench/instructions.json)
+	@rm -rf $(CALLGRIND_DIR) && mkdir -p $(CALLGRIND_DIR)
+	@valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
+	  --callgrind-out-file=$(CALLGRIND_DIR)/callgrind.out \
+	  build-bench/bin/remaccess_bench --instructions=$(INSTRUCTION_RUNS) \
+	  >$(CALLGRIND_DIR)/valgrind.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind.log; exit 1; }
+	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
+	  --instructions-out=build-bench/instructions.json
+
+# The chart of cost against model size in docs/, from build-bench/instructions.json.
+bench-chart: ## docs/performance-growth.png from build-bench/instructions.json (gnuplot)
+	@scripts/install-deps.sh gnuplot jq
+	@bench/chart.sh build-bench/instructions.json docs/performance-growth.png
 
 # The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
 # under Wine. The cross dependencies and the Wine prefixes are cached in

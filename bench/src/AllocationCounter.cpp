@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -9,8 +11,27 @@ namespace {
 // Per thread, so that counting adds no shared write to the threaded runs.
 thread_local std::uint64_t tAllocations = 0;
 
-void* allocate(std::size_t size) {
+// The same counts in slots that any thread may add up: each thread takes a
+// slot of its own when it first allocates (more threads than slots share
+// them), so the counting still writes no line another thread writes.
+constexpr std::size_t kSlots = 256;
+struct alignas(128) Slot {
+  std::atomic<std::uint64_t> allocations{0};
+};
+Slot gSlots[kSlots];
+std::atomic<std::size_t> gNextSlot{0};
+thread_local Slot* tSlot = nullptr;
+
+void count() {
   ++tAllocations;
+  if (tSlot == nullptr) {
+    tSlot = &gSlots[gNextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots];
+  }
+  tSlot->allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* allocate(std::size_t size) {
+  count();
   if (void* memory = std::malloc(size == 0 ? 1 : size)) {
     return memory;
   }
@@ -18,7 +39,7 @@ void* allocate(std::size_t size) {
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  ++tAllocations;
+  count();
   const auto align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size + align - 1) / align * align;
   if (void* memory = std::aligned_alloc(align, rounded == 0 ? align : rounded)) {
@@ -30,6 +51,14 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
 }  // namespace
 
 std::uint64_t allocationsOnThisThread() { return tAllocations; }
+
+std::uint64_t allocationsOnAllThreads() {
+  std::uint64_t total = 0;
+  for (const Slot& slot : gSlots) {
+    total += slot.allocations.load(std::memory_order_relaxed);
+  }
+  return total;
+}
 
 }  // namespace vm::bench
 

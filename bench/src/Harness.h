@@ -2,10 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "Instructions.h"
 #include "Models.h"
 #include "World.h"
 #include "vosk_morvek/FatalError.h"
@@ -57,7 +59,8 @@ benchmark::internal::Benchmark* registerOne(const std::string& name, const Model
       ->Unit(benchmark::kNanosecond);
 }
 
-// pair/<operation>/module and pair/<operation>/baseline.
+// pair/<operation>/module and pair/<operation>/baseline, and the same pair
+// for the instruction counts.
 template <typename Module, typename Baseline>
 void registerPair(const std::string& operation, const ModelShape& shape, Module module,
                   Baseline baseline) {
@@ -66,8 +69,30 @@ void registerPair(const std::string& operation, const ModelShape& shape, Module 
   }
   registerOne("pair/" + operation + "/module", shape, module);
   registerOne("pair/" + operation + "/baseline", shape, baseline);
+  countedOperations().push_back(CountedOperation{operation, shape, module, baseline});
 }
 
+// A pair whose module side needs an object of its own while it runs (made by
+// setUp, dropped by tearDown, both outside the measured stretch).
+template <typename SetUp, typename TearDown, typename Module, typename Baseline>
+void registerPairWithModuleFixture(const std::string& operation, const ModelShape& shape,
+                                   SetUp setUp, TearDown tearDown, Module module,
+                                   Baseline baseline) {
+  benchmark::RegisterBenchmark(("pair/" + operation + "/module").c_str(),
+                               [shape, setUp, tearDown, module](benchmark::State& state) mutable {
+                                 setUp();
+                                 measure(state, shape, module);
+                                 tearDown();
+                               })
+      ->Unit(benchmark::kNanosecond);
+  registerOne("pair/" + operation + "/baseline", shape, baseline);
+  CountedOperation counted{operation, shape, module, baseline};
+  counted.beforeModule = setUp;
+  counted.afterModule = tearDown;
+  countedOperations().push_back(std::move(counted));
+}
+
+// growth/<operation>/<side>/<size>; counted as "<operation>(<size>)".
 template <typename Module, typename Baseline>
 void registerGrowth(const std::string& operation, int size, const ModelShape& shape, Module module,
                     Baseline baseline) {
@@ -77,6 +102,14 @@ void registerGrowth(const std::string& operation, int size, const ModelShape& sh
   const std::string suffix = "/" + std::to_string(size);
   registerOne("growth/" + operation + "/module" + suffix, shape, module);
   registerOne("growth/" + operation + "/baseline" + suffix, shape, baseline);
+  const std::string counted = operation + "(" + std::to_string(size) + ")";
+  auto& operations = countedOperations();
+  const bool known =
+      std::any_of(operations.begin(), operations.end(),
+                  [&counted](const CountedOperation& one) { return one.name == counted; });
+  if (!known) {
+    operations.push_back(CountedOperation{counted, shape, module, baseline});
+  }
 }
 
 template <typename Module, typename Baseline>
@@ -91,6 +124,40 @@ void registerThreads(const std::string& operation, const ModelShape& shape, Modu
                       : registerOne("threads/" + operation + "/baseline", shape, baseline);
     bench->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
   }
+}
+
+// Thread 0 writes, the others read: the readers meet the model's write lock
+// and whatever the module shares between threads. Only the readers'
+// operations count as items, so the throughput is the readers'.
+template <typename Writer, typename Reader>
+void measureWriterAmongReaders(benchmark::State& state, const ModelShape& shape, Writer& writer,
+                               Reader& reader) {
+  if (state.thread_index() == 0) {
+    World::instance().use(shape);
+    for (auto _ : state) {
+      writer();
+    }
+    state.SetItemsProcessed(0);
+    return;
+  }
+  for (auto _ : state) {
+    reader();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// threads/<operation>/<side> with 2 and 4 threads: one writer, one or three readers.
+template <typename Writer, typename Reader>
+void registerWriterAmongReaders(const std::string& operation, const ModelShape& shape,
+                                const char* side, Writer writer, Reader reader) {
+  benchmark::RegisterBenchmark(("threads/" + operation + "/" + side).c_str(),
+                               [shape, writer, reader](benchmark::State& state) mutable {
+                                 measureWriterAmongReaders(state, shape, writer, reader);
+                               })
+      ->Unit(benchmark::kNanosecond)
+      ->Threads(2)
+      ->Threads(4)
+      ->UseRealTime();
 }
 
 // The benchmark groups, one per unit.

@@ -97,9 +97,14 @@ json paperInput(int trays) {
       {resource("RES_LIST_TRAYS", json::object(), std::move(list)), std::move(fillLevels)});
 }
 
-json secondarySettings() {
+json secondarySettings(std::size_t first, std::size_t count) {
+  json attributes = json::object();
+  for (std::size_t entry = first; entry < first + count && entry < kDynamicSettingEntries.size();
+       ++entry) {
+    attributes[key(kDynamicSettingEntries[entry].attribute)] = static_cast<int>(entry) + 1;
+  }
   return resource("RES_ENGINE_CONFIGURATION", json::object(),
-                  {resource("RES_SECONDARY_ENGINE_SETTINGS")});
+                  {resource("RES_SECONDARY_ENGINE_SETTINGS", std::move(attributes))});
 }
 
 json shredding() {
@@ -114,7 +119,7 @@ json shredding() {
 std::string modelJson(const ModelShape& shape) {
   return resource("RES_MODULAR_RESOURCE_MODEL", json::object(),
                   {engineInformation(), engineSettings(shape.tableEntries), paperInput(shape.trays),
-                   secondarySettings(), shredding()})
+                   secondarySettings(shape.tableEntries, shape.secondaryEntries), shredding()})
       .dump();
 }
 

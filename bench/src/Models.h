@@ -12,9 +12,12 @@ struct ModelShape {
   // How many entries of the dynamic-setting table the engine settings hold
   // attributes for: the first ones in table order.
   std::size_t tableEntries = 58;
+  // How many of the entries after those the secondary settings hold attributes for.
+  std::size_t secondaryEntries = 0;
 
   bool operator==(const ModelShape& other) const {
-    return trays == other.trays && tableEntries == other.tableEntries;
+    return trays == other.trays && tableEntries == other.tableEntries &&
+           secondaryEntries == other.secondaryEntries;
   }
 };
 

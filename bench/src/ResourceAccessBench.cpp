@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Baselines.h"
 #include "Harness.h"
 #include "persistlib/Resource.h"
 #include "tepi/Consumable.h"
@@ -38,11 +39,6 @@ Resource trayList() {
 
 int baselineGetMaxFillHeight() {
   return fillLevel().getAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, false).getIntValue();
-}
-
-void baselineSetMaxFillHeight(int height) {
-  const RemAttributeValue value(height);
-  fillLevel().setAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, value, false);
 }
 
 // The path must be built from the wide name whatever the caller: one
@@ -222,7 +218,7 @@ TrayInfo benchTray() {
   return tray;
 }
 
-zel::dvcprx::vosk_morvek::IRemAccess& module() { return World::instance().module(); }
+zel::dvcprx::vosk_morvek::IRemAccess& module() { return *gRemAccess; }
 
 // ---- the getters, shared by the pairs and the threaded runs
 
@@ -256,6 +252,11 @@ const auto baseGetDate = [] {
 
 }  // namespace
 
+void baselineSetMaxFillHeight(int height) {
+  const RemAttributeValue value(height);
+  fillLevel().setAttribute(ATTR_MAX_FILL_HEIGHT_VALUE, value, false);
+}
+
 void registerResourceAccess() {
   const ModelShape standard;
   registerPair("getMaxFillHeight", standard, moduleGetMaxFillHeight, baseGetMaxFillHeight);
@@ -273,10 +274,18 @@ void registerResourceAccess() {
   registerPair("getReplacementLevel", standard, moduleGetReplacementLevel, baseGetReplacementLevel);
   registerPair("getDateTimeLastShadingCorrection", standard, moduleGetDate, baseGetDate);
 
-  for (const int trays : {1, 8, 64, 512}) {
+  for (const int trays : {8, 64, 512}) {
     ModelShape shape;
     shape.trays = trays;
     registerGrowth("getTrays", trays, shape, moduleGetTrays, baseGetTrays);
+  }
+  // The last tray: the stand-in looks trays up by number in list order.
+  for (const int trays : {8, 64, 512}) {
+    ModelShape shape;
+    shape.trays = trays;
+    registerGrowth(
+        "setTray", trays, shape, [tray, trays] { module().setTray(trays, tray); },
+        [tray, trays] { baselineSetTray(trays, tray); });
   }
 
   registerThreads("getMaxFillHeight", standard, moduleGetMaxFillHeight, baseGetMaxFillHeight);
@@ -286,6 +295,21 @@ void registerResourceAccess() {
   registerThreads("getReplacementLevel", standard, moduleGetReplacementLevel,
                   baseGetReplacementLevel);
   registerThreads("getDateTimeLastShadingCorrection", standard, moduleGetDate, baseGetDate);
+
+  registerWriterAmongReaders(
+      "oneWriter", standard, "module",
+      [height = 0]() mutable { module().setMaxFillHeight(++height & 0xFFF); },
+      [] {
+        benchmark::DoNotOptimize(module().getMaxFillHeight());
+        module().sendAllDynamicDeviceSettings();
+      });
+  registerWriterAmongReaders(
+      "oneWriter", standard, "baseline",
+      [height = 0]() mutable { baselineSetMaxFillHeight(++height & 0xFFF); },
+      [] {
+        benchmark::DoNotOptimize(baselineGetMaxFillHeight());
+        baselineSendAllDynamicDeviceSettings();
+      });
 }
 
 }  // namespace vm::bench

@@ -1,14 +1,21 @@
 // The two full sends and the forwarding of an operator's change, against
 // baselines that make the same platform calls and the same sink calls.
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "Baselines.h"
 #include "Harness.h"
 #include "Tables.h"
+#include "dynamicdevicesettings.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
+#include "remdfdsettings.h"
 
 namespace vm::bench {
 namespace {
@@ -16,10 +23,12 @@ namespace {
 namespace persist = zel::ctlrsvc::persistlib::control;
 using com_zel::si::EngineInformation::EngineInformationItem;
 using zel::ctlrsvc::persistlib::Resource;
+using zel::dvcprx::vosk_morvek::DynamicDeviceSettings;
+using zel::dvcprx::vosk_morvek::RemDFDSettings;
 using zel::iface::persisti::INotifyAttribute;
 using zel::iface::persisti::NotifyAttributeData;
 
-zel::dvcprx::vosk_morvek::IRemAccess& module() { return World::instance().module(); }
+zel::dvcprx::vosk_morvek::IRemAccess& module() { return *gRemAccess; }
 
 Resource engineSettings() { return Resource::getRoot().getResource(RemResourceTypeID{165}, false); }
 
@@ -33,6 +42,208 @@ bool isRcon(RemAttributeIDEnum attribute) {
   return attribute == ATTR_EXPOSURE_RECALIBRATION_WHEN_SCANNING_LEFT ||
          attribute == ATTR_EXPOSURE_RECALIBRATION_WHEN_SCANNING_RIGHT;
 }
+
+// ---- the full send of the DFD settings
+
+void baselineSendAllDFDSettings() {
+  CountingDfdSink& sink = World::instance().dfdSink();
+  // The walk goes over a copy of the platform's map.
+  const std::map<std::string, EngineInformationItem*> items =
+      World::instance().engineInformation().getAllEngineInformationItems();
+  auto entry = kDfdEntries.begin();
+  for (const auto& item : items) {
+    const std::string name = item.second->getName();
+    benchmark::DoNotOptimize(name);
+    sink.setDFDSetting((entry++)->number, item.second->getValue());
+  }
+  sink.setDFDSetting(0, World::instance().dfdConfigFlag() ? 0 : 1);
+}
+
+// ---- an operator's change, handed to the handler directly
+
+// The least any handler does: find the attribute's settings in a table indexed
+// by attribute number, built once, and hand the value to each.
+class SettingsByAttribute {
+ public:
+  SettingsByAttribute() {
+    for (const DynamicSettingEntry& entry : kDynamicSettingEntries) {
+      const auto index = static_cast<std::size_t>(entry.attribute);
+      if (index >= mFirst.size()) {
+        mFirst.resize(index + 1, kNone);
+        mCount.resize(index + 1, 0);
+      }
+      if (mCount[index]++ == 0) {
+        mFirst[index] = static_cast<int>(mSettings.size());
+      }
+      mSettings.push_back(entry.setting);
+    }
+  }
+
+  // The table keeps equal attributes together, so an attribute's settings are one run.
+  template <typename Send>
+  void forEach(RemAttributeIDEnum attribute, Send send) const {
+    const auto index = static_cast<std::size_t>(attribute);
+    if (index >= mFirst.size()) {
+      return;
+    }
+    for (int offset = 0; offset < mCount[index]; ++offset) {
+      send(mSettings[static_cast<std::size_t>(mFirst[index] + offset)]);
+    }
+  }
+
+ private:
+  static constexpr int kNone = -1;
+  std::vector<int> mFirst;
+  std::vector<int> mCount;
+  std::vector<int> mSettings;
+};
+
+// Receives the notification and hands the value to the sink, nothing more.
+class BareSubscriber : public INotifyAttribute {
+ public:
+  void attributeChanged(const NotifyAttributeData& data) override {
+    CountingDynamicSink& sink = mSink;
+    mTable.forEach(data.getId(), [&sink, &data](int setting) {
+      sink.setDynamicDeviceSetting(setting, data.getIntValue());
+    });
+  }
+
+ private:
+  CountingDynamicSink& mSink = World::instance().dynamicSink();
+  SettingsByAttribute mTable;
+};
+
+const NotifyAttributeData& changeOfBlack() {
+  static const NotifyAttributeData data(RemResourceTypeID{165}, ATTR_COLOR_CAST_CORRECTION_BLACK, 7,
+                                        "7");
+  return data;
+}
+
+// A settings object of the module's own kind on the bench's sink, made for
+// the measurement and dropped after it: its handler is called as the delivery
+// thread calls it, but on this thread, so the persistence's dispatch stays
+// out. No operator writes the model meanwhile, so its subscriptions stay idle.
+struct DirectSettings {
+  std::shared_ptr<DynamicDeviceSettings> settings;
+};
+
+// ---- an operator's change, delivered through the persistence client
+
+// One operator write of a table attribute and its delivery to the sink.
+void forwardOne(Resource& settings, int& value) {
+  persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                          persist::integerValue(++value & 0xFF));
+  persist::waitForNotifications();
+}
+
+// Allocations are counted on every thread: the delivery thread does the work.
+void deliverEach(benchmark::State& state) {
+  Resource settings = engineSettings();
+  int value = 0;
+  const std::uint64_t before = allocationsOnAllThreads();
+  for (auto _ : state) {
+    forwardOne(settings, value);
+  }
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(allocationsOnAllThreads() - before), benchmark::Counter::kAvgIterations);
+}
+
+// The baseline's subscriber takes the module's place on the engine settings.
+class BareSubscription {
+ public:
+  BareSubscription() : mSubscriber(std::make_shared<BareSubscriber>()) {}
+
+  void take() {
+    World::instance().handDynamicSink(false);
+    Resource settings = engineSettings();
+    settings.subscribeAttributeChanged(mSubscriber);
+  }
+
+  void giveBack() {
+    Resource settings = engineSettings();
+    settings.unsubscribeAttributeChanged(mSubscriber);
+    World::instance().handDynamicSink(true);
+  }
+
+ private:
+  std::shared_ptr<BareSubscriber> mSubscriber;
+};
+
+void moduleNotificationDelivered(benchmark::State& state) {
+  World::instance().use(ModelShape{});
+  World::instance().handDynamicSink(true);
+  deliverEach(state);
+}
+
+void baselineNotificationDelivered(benchmark::State& state) {
+  World::instance().use(ModelShape{});
+  World::instance().handDynamicSink(true);
+  BareSubscription subscription;
+  subscription.take();
+  deliverEach(state);
+  subscription.giveBack();
+}
+
+// Timed only, not counted: how much of the hand-off between the writer and the
+// delivery thread each side runs (a wait that blocks or finds the delivery
+// done) depends on how the threads were scheduled, so its instruction count
+// moves by up to a tenth between runs. The handler's own count is
+// "notification".
+void registerNotificationDelivered() {
+  benchmark::RegisterBenchmark("pair/notificationDelivered/module", moduleNotificationDelivered)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("pair/notificationDelivered/baseline", baselineNotificationDelivered)
+      ->Unit(benchmark::kNanosecond);
+}
+
+// ---- a DFD item's change, handed to the update directly
+
+const zel::lang::UpdateArguments kNoArguments;
+
+// A DFD settings object of the module's own kind on the bench's sink, past
+// its first full send: the update is called as the engine-information thread
+// calls it, but on this thread. No item changes meanwhile.
+std::shared_ptr<RemDFDSettings> directDfdSettings() {
+  auto settings = std::make_shared<RemDFDSettings>(World::instance().dfdSinkShared(), false);
+  settings->sendAllDFDSettings();
+  World::instance().keepUntilStop(settings);
+  return settings;
+}
+
+EngineInformationItem* dfdItem() {
+  return World::instance().engineInformation().getAllEngineInformationItems().at(
+      kDfdEntries[20].name);
+}
+
+// The DFD names with their lengths, in the table's (sorted) order.
+const std::array<std::string_view, kDfdEntries.size()>& dfdNames() {
+  static const auto names = [] {
+    std::array<std::string_view, kDfdEntries.size()> all;
+    for (std::size_t index = 0; index < kDfdEntries.size(); ++index) {
+      all[index] = kDfdEntries[index].name;
+    }
+    return all;
+  }();
+  return names;
+}
+
+// The least an update does: the item's calls the module makes (whether the
+// change is forwarded, whether it is numeric, the name to find its setting,
+// the value), then the sink call.
+void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item) {
+  if (item.getSetValueMethod() == com_zel::si::EngineInformation::SET_VALUE_METHOD_ENGINE ||
+      item.getValueType() != com_zel::si::EngineInformation::EI_VALUE_TYPE_NUMERIC) {
+    return;
+  }
+  const std::string name = item.getName();
+  const std::string_view wanted(name);
+  const auto& names = dfdNames();
+  const auto found = std::lower_bound(names.begin(), names.end(), wanted);
+  sink.setDFDSetting(kDfdEntries[static_cast<std::size_t>(found - names.begin())].number,
+                     item.getValue());
+}
+
+}  // namespace
 
 void baselineSendAllDynamicDeviceSettings() {
   CountingDynamicSink& sink = World::instance().dynamicSink();
@@ -71,87 +282,51 @@ void baselineSendAllDynamicDeviceSettings() {
   sink.setDynamicDeviceSetting(30, offset);
 }
 
-// ---- the full send of the DFD settings
-
-void baselineSendAllDFDSettings() {
-  CountingDfdSink& sink = World::instance().dfdSink();
-  // The walk goes over a copy of the platform's map.
-  const std::map<std::string, EngineInformationItem*> items =
-      World::instance().engineInformation().getAllEngineInformationItems();
-  auto entry = kDfdEntries.begin();
-  for (const auto& item : items) {
-    const std::string name = item.second->getName();
-    benchmark::DoNotOptimize(name);
-    sink.setDFDSetting((entry++)->number, item.second->getValue());
-  }
-  sink.setDFDSetting(0, World::instance().dfdConfigFlag() ? 0 : 1);
-}
-
-// ---- an operator's change, forwarded
-
-// Receives the notification and hands the value to the sink, nothing more.
-class BareSubscriber : public INotifyAttribute {
- public:
-  void attributeChanged(const NotifyAttributeData& data) override {
-    World::instance().dynamicSink().setDynamicDeviceSetting(0, data.getIntValue());
-  }
-};
-
-// One operator write of a table attribute and its delivery to the sink.
-void forwardOne(Resource& settings, int& value) {
-  persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK,
-                          persist::integerValue(++value & 0xFF));
-  persist::waitForNotifications();
-}
-
-void moduleNotification(benchmark::State& state) {
-  World::instance().use(ModelShape{});
-  World::instance().handDynamicSink(true);
-  Resource settings = engineSettings();
-  int value = 0;
-  const std::uint64_t before = allocationsOnThisThread();
-  for (auto _ : state) {
-    forwardOne(settings, value);
-  }
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(allocationsOnThisThread() - before), benchmark::Counter::kAvgIterations);
-}
-
-void baselineNotification(benchmark::State& state) {
-  World::instance().use(ModelShape{});
-  World::instance().handDynamicSink(false);
-  Resource settings = engineSettings();
-  const auto subscriber = std::make_shared<BareSubscriber>();
-  settings.subscribeAttributeChanged(subscriber);
-  int value = 0;
-  const std::uint64_t before = allocationsOnThisThread();
-  for (auto _ : state) {
-    forwardOne(settings, value);
-  }
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(allocationsOnThisThread() - before), benchmark::Counter::kAvgIterations);
-  settings.unsubscribeAttributeChanged(subscriber);
-  World::instance().handDynamicSink(true);
-}
-
-}  // namespace
-
 void registerSettings() {
   const ModelShape standard;
   registerPair(
       "sendAllDynamicDeviceSettings", standard, [] { module().sendAllDynamicDeviceSettings(); },
       baselineSendAllDynamicDeviceSettings);
+  // The table's attributes split over both resources: the first half in the
+  // engine settings, the second in the secondary settings.
+  ModelShape split;
+  split.tableEntries = kDynamicSettingEntries.size() / 2;
+  split.secondaryEntries = kDynamicSettingEntries.size() - split.tableEntries;
+  registerPair(
+      "sendAllDynamicDeviceSettings(29+29)", split, [] { module().sendAllDynamicDeviceSettings(); },
+      baselineSendAllDynamicDeviceSettings);
   registerPair(
       "sendAllDFDSettings(42)", standard, [] { module().sendAllDFDSettings(); },
       baselineSendAllDFDSettings);
   if (World::instance().dynamicSettingsAvailable()) {
-    benchmark::RegisterBenchmark("pair/notification/module", moduleNotification)
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("pair/notification/baseline", baselineNotification)
-        ->Unit(benchmark::kNanosecond);
+    const auto direct = std::make_shared<DirectSettings>();
+    const auto subscriber = std::make_shared<BareSubscriber>();
+    const NotifyAttributeData* const change = &changeOfBlack();
+    registerPairWithModuleFixture(
+        "notification", standard,
+        [direct] {
+          direct->settings =
+              std::make_shared<DynamicDeviceSettings>(World::instance().dynamicSinkShared(), true);
+        },
+        [direct] { direct->settings.reset(); },
+        [direct, change] { direct->settings->onEngineSettingsChanged(*change); },
+        [subscriber, change] {
+          INotifyAttribute& handler = *subscriber;
+          handler.attributeChanged(*change);
+        });
+    registerNotificationDelivered();
   } else {
     unavailableOperations().push_back("notification");
   }
+  const std::shared_ptr<RemDFDSettings> dfd = directDfdSettings();
+  EngineInformationItem* const item = dfdItem();
+  registerPair(
+      "dfdUpdate", standard,
+      [dfd, item] {
+        zel::lang::IObserver<EngineInformationItem>& observer = *dfd;
+        observer.update(*item, 0, kNoArguments);
+      },
+      [item, &sink = World::instance().dfdSink()] { baselineDfdUpdate(sink, *item); });
 
   for (const std::size_t entries : {std::size_t{0}, std::size_t{29}, std::size_t{58}}) {
     ModelShape shape;

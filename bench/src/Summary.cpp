@@ -1,8 +1,11 @@
 #include "Summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
+
+#include "Terminal.h"
 
 namespace vm::bench {
 namespace {
@@ -21,8 +24,11 @@ constexpr Operation kOperations[] = {
     {"getReplacementLevel", 1.05},
     {"getDateTimeLastShadingCorrection", 1.05},
     {"sendAllDynamicDeviceSettings", 1.10},
+    {"sendAllDynamicDeviceSettings(29+29)", 1.10},
     {"sendAllDFDSettings(42)", 1.10},
     {"notification", 1.10},
+    {"notificationDelivered", 1.10},
+    {"dfdUpdate", 1.10},
 };
 
 struct Growth {
@@ -32,7 +38,8 @@ struct Growth {
 };
 
 const std::vector<Growth> kGrowth = {
-    {"getTrays", "tray", {1, 8, 64, 512}},
+    {"getTrays", "tray", {8, 64, 512}},
+    {"setTray", "tray", {8, 64, 512}},
     {"sendAllDynamicDeviceSettings", "attribute", {0, 29, 58}},
 };
 
@@ -41,6 +48,8 @@ const char* const kThreaded[] = {"getMaxFillHeight", "getEngineInformationValue"
 constexpr int kThreadCounts[] = {1, 2, 4};
 constexpr double kFlatness = 0.20;
 constexpr double kScalingGoal = 3.0;
+constexpr const char* kWriterAmongReaders = "oneWriter";
+constexpr double kWriterScalingGoal = 2.0;
 constexpr double kResidentGoal = 1024.0 * 1024.0;
 
 std::string key(const std::string& name, int threads) {
@@ -53,9 +62,13 @@ std::string oneDecimal(double value) {
   return text;
 }
 
-std::string verdict(bool met) { return met ? "met" : "MISSED"; }
+std::string verdict(bool met) {
+  return met ? painted("met", Colour::Green) : painted("MISSED", Colour::Red);
+}
 
 }  // namespace
+
+bool SummaryReporter::ReportContext(const Context&) { return true; }
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
@@ -77,7 +90,6 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     const auto rate = run.counters.find("items_per_second");
     measured.perSecond = rate == run.counters.end() ? 0 : rate->second.value;
   }
-  ConsoleReporter::ReportRuns(runs);
 }
 
 const SummaryReporter::Measured* SummaryReporter::find(const std::string& name, int threads) const {
@@ -111,7 +123,7 @@ void SummaryReporter::printOperations(std::ostream& out, std::vector<std::string
   }
   verdicts.push_back(
       "module/baseline within 1.05 (getters, setters) and 1.10 (sends, "
-      "notification): " +
+      "notification, update; wall clock, see make bench-instructions for the counts): " +
       verdict(ratiosMet));
   verdicts.push_back("no allocation beyond the baseline's but the path text: " +
                      verdict(allocationsMet));
@@ -153,11 +165,20 @@ void SummaryReporter::printGrowth(std::ostream& out, std::vector<std::string>& v
     if (marginals.size() < 2) {
       continue;
     }
-    const auto [low, high] = std::minmax_element(marginals.begin(), marginals.end());
-    const double spread = *high / *low - 1.0;
+    // On absolute values, so that a cost falling with the size cannot pass
+    // for a flat one; any marginal cost that is not positive misses.
+    const bool allPositive =
+        std::all_of(marginals.begin(), marginals.end(), [](double cost) { return cost > 0; });
+    std::vector<double> magnitudes;
+    for (const double cost : marginals) {
+      magnitudes.push_back(std::fabs(cost));
+    }
+    const auto [low, high] = std::minmax_element(magnitudes.begin(), magnitudes.end());
+    const double spread = *low > 0 ? *high / *low - 1.0 : HUGE_VAL;
     verdicts.push_back(std::string("cost per ") + growth.unit + " of " + growth.name +
                        " flat within 20 % (marginal cost over the smallest size, spread " +
-                       oneDecimal(spread * 100.0) + " %): " + verdict(spread <= kFlatness));
+                       (std::isfinite(spread) ? oneDecimal(spread * 100.0) + " %" : "unbounded") +
+                       "): " + verdict(allPositive && spread <= kFlatness));
   }
 }
 
@@ -187,6 +208,7 @@ void SummaryReporter::printThreads(std::ostream& out, std::vector<std::string>& 
       }
     }
   }
+  printWriterAmongReaders(out, verdicts);
   if (!any) {
     return;
   }
@@ -194,6 +216,36 @@ void SummaryReporter::printThreads(std::ostream& out, std::vector<std::string>& 
   verdicts.push_back(
       "4 threads at least 3x one thread (" + std::to_string(cores) +
       " hardware threads): " + (cores < 4 ? std::string("not applicable") : verdict(scalingMet)));
+}
+
+// Thread 0 writes the model; the throughput is the readers' alone.
+void SummaryReporter::printWriterAmongReaders(std::ostream& out,
+                                              std::vector<std::string>& verdicts) const {
+  bool met = true;
+  bool any = false;
+  for (const char* side : {"module", "baseline"}) {
+    const std::string bench = std::string("threads/") + kWriterAmongReaders + "/" + side;
+    const Measured* oneReader = find(bench, 2);
+    for (const int threads : {2, 4}) {
+      const Measured* measured = find(bench, threads);
+      if (measured == nullptr || oneReader == nullptr) {
+        continue;
+      }
+      const double scaling = measured->perSecond / oneReader->perSecond;
+      if (threads == 4 && std::string(side) == "module") {
+        any = true;
+        met = scaling >= kWriterScalingGoal;
+      }
+      char line[200];
+      std::snprintf(line, sizeof line, "%-34s %-9s %7d %13.0f %14.2f\n", "1 writer, readers' ops",
+                    side, threads, measured->perSecond, scaling);
+      out << line;
+    }
+  }
+  if (any && std::thread::hardware_concurrency() >= 4) {
+    verdicts.push_back("with one writer, 3 readers at least 2x one reader (module): " +
+                       verdict(met));
+  }
 }
 
 void SummaryReporter::printSummary(std::ostream& out, const MemoryResult& memory,

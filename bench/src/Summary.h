@@ -9,13 +9,15 @@
 
 #include "MemoryCheck.h"
 
-// Prints the library's usual console output and keeps every result, then
-// ends the run with one table: module against baseline per operation, growth
-// per size, thread scaling, allocations, resident memory, and the goals.
+// Keeps every result and prints nothing while the benchmarks run (the raw
+// rows go to the library's file output), then ends the run with one table:
+// module against baseline per operation, growth per size, thread scaling,
+// allocations, resident memory, and the goals.
 namespace vm::bench {
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context& context) override;
   void ReportRuns(const std::vector<Run>& runs) override;
 
   void printSummary(std::ostream& out, const MemoryResult& memory,
@@ -33,6 +35,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void printOperations(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printGrowth(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printThreads(std::ostream& out, std::vector<std::string>& verdicts) const;
+  void printWriterAmongReaders(std::ostream& out, std::vector<std::string>& verdicts) const;
 
   std::map<std::string, Measured> mResults;
 };

@@ -63,6 +63,7 @@ void World::start() {
   auto module = std::make_shared<RemLin>();
   module->registerModule();
   mModule = module;
+  gRemAccess = mModule.get();
   mDynamicSink = std::make_shared<CountingDynamicSink>();
   mDfdSink = std::make_shared<CountingDfdSink>();
   mModule->setDFDSettingsSink(mDfdSink);
@@ -75,11 +76,13 @@ void World::start() {
 }
 
 void World::stop() {
+  mKept.clear();
   if (mDynamicSettingsAvailable) {
     handDynamicSink(false);
   }
   mModule->setDFDSettingsSink(nullptr);
   std::static_pointer_cast<RemLin>(mModule)->disconnectModule();
+  gRemAccess = nullptr;
   mModule.reset();
   zel::dvcprx::vosk_morvek::control::reset();
   mEngineInformation.reset();

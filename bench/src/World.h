@@ -39,6 +39,12 @@ class CountingDfdSink : public zel::dvcprx::vosk_morvek::IDFDSettingsSink {
   std::atomic<int> mLast{0};
 };
 
+class World;
+
+// The module as the benchmarks call it, set while the world runs: one load,
+// so that reaching the module adds nothing to the module's side.
+inline zel::dvcprx::vosk_morvek::IRemAccess* gRemAccess = nullptr;
+
 class World {
  public:
   static World& instance();
@@ -53,6 +59,10 @@ class World {
   zel::dvcprx::vosk_morvek::IRemAccess& module() { return *mModule; }
   CountingDynamicSink& dynamicSink() { return *mDynamicSink; }
   CountingDfdSink& dfdSink() { return *mDfdSink; }
+  std::shared_ptr<CountingDynamicSink> dynamicSinkShared() { return mDynamicSink; }
+  std::shared_ptr<CountingDfdSink> dfdSinkShared() { return mDfdSink; }
+  // Objects a benchmark made on the stand-ins, let go before the stand-ins end.
+  void keepUntilStop(std::shared_ptr<void> kept) { mKept.push_back(std::move(kept)); }
   // The baseline's own connection to the engine information, made as the
   // module's DFD settings object makes its one.
   com_zel::si::EngineInformation::EngineInformation& engineInformation() {
@@ -70,6 +80,7 @@ class World {
   std::shared_ptr<CountingDynamicSink> mDynamicSink;
   std::shared_ptr<CountingDfdSink> mDfdSink;
   std::unique_ptr<com_zel::si::EngineInformation::EngineInformation> mEngineInformation;
+  std::vector<std::shared_ptr<void>> mKept;
   ModelShape mShape;
   bool mLoaded = false;
   bool mDynamicSettingsAvailable = false;

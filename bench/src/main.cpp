@@ -1,18 +1,24 @@
 // The module's overhead over the platform's own cost: every operation next to
 // a baseline making the same platform calls, in one run, then one table.
 //
-// Own option (taken out before the library sees the rest):
-//   --notifications=N   forwarded notifications for the resident-memory check
-//                       (default one million; the smoke run takes fewer).
+// Own options (taken out before the library sees the rest):
+//   --notifications=N          forwarded notifications for the resident-memory
+//                              check (default one million; the smoke run takes fewer).
+//   --instructions=N           no timed run: each operation's two sides run N
+//                              times for Callgrind to count (run under Valgrind).
+//   --instructions-report=DIR  no run at all: reads the Callgrind dumps in DIR,
+//   --instructions-out=FILE    writes the counts to FILE and prints the table.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "Instructions.h"
 #include "MemoryCheck.h"
 #include "Summary.h"
 #include "World.h"
@@ -28,26 +34,50 @@ std::vector<std::string>& unavailableOperations() {
 
 namespace {
 
-constexpr const char kNotificationsOption[] = "--notifications=";
-
-std::uint64_t takeNotificationsOption(int& argc, char** argv) {
+struct Options {
   std::uint64_t notifications = 1000000;
+  std::uint64_t instructions = 0;
+  std::string instructionsReport;
+  std::string instructionsOut = "instructions.json";
+};
+
+// The option's value when the argument is that option.
+const char* valueOf(const char* argument, const char* option) {
+  const std::size_t length = std::strlen(option);
+  return std::strncmp(argument, option, length) == 0 ? argument + length : nullptr;
+}
+
+Options takeOwnOptions(int& argc, char** argv) {
+  Options options;
   int kept = 1;
   for (int index = 1; index < argc; ++index) {
-    if (std::strncmp(argv[index], kNotificationsOption, sizeof kNotificationsOption - 1) == 0) {
-      notifications = std::strtoull(argv[index] + sizeof kNotificationsOption - 1, nullptr, 10);
-      continue;
+    const char* const argument = argv[index];
+    if (const char* count = valueOf(argument, "--notifications=")) {
+      options.notifications = std::strtoull(count, nullptr, 10);
+    } else if (const char* runs = valueOf(argument, "--instructions=")) {
+      options.instructions = std::strtoull(runs, nullptr, 10);
+    } else if (const char* folder = valueOf(argument, "--instructions-report=")) {
+      options.instructionsReport = folder;
+    } else if (const char* file = valueOf(argument, "--instructions-out=")) {
+      options.instructionsOut = file;
+    } else {
+      argv[kept++] = argv[index];
     }
-    argv[kept++] = argv[index];
   }
   argc = kept;
-  return notifications;
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t notifications = takeNotificationsOption(argc, argv);
+  const Options options = takeOwnOptions(argc, argv);
+  if (!options.instructionsReport.empty()) {
+    return vm::bench::reportInstructionCounts(options.instructionsReport, options.instructionsOut,
+                                              std::cout)
+               ? 0
+               : 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
@@ -57,10 +87,15 @@ int main(int argc, char** argv) {
   vm::bench::registerResourceAccess();
   vm::bench::registerSettings();
 
-  vm::bench::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const vm::bench::MemoryResult memory = vm::bench::measureNotificationMemory(notifications);
-  reporter.printSummary(std::cout, memory, vm::bench::unavailableOperations());
+  if (options.instructions > 0) {
+    vm::bench::runInstructionCounts(options.instructions);
+  } else {
+    vm::bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const vm::bench::MemoryResult memory =
+        vm::bench::measureNotificationMemory(options.notifications);
+    reporter.printSummary(std::cout, memory, vm::bench::unavailableOperations());
+  }
 
   world.stop();
   benchmark::Shutdown();

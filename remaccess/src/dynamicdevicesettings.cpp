@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <boost/bind/bind.hpp>
+#include <boost/config.hpp>
+#include <cstddef>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "interfaces/reporting.h"
 #include "resourcewalks.h"
@@ -28,6 +31,52 @@ constexpr int kHighVolumeModeSetting = 54;
 
 int integerOf(Resource& resource, RemAttributeIDEnum attribute) {
   return resource.getAttribute(attribute, false).getIntValue();
+}
+
+// The table as the hot paths read it: its entries as an array in the table's
+// order, for the full send, and for each attribute number the run of its
+// entries (the multimap keeps an attribute's entries together), for a
+// notification.
+class FlatSettingTable {
+ public:
+  struct Entry {
+    RemAttributeIDEnum attribute;
+    int setting;
+  };
+  struct Run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+
+  FlatSettingTable() {
+    for (const auto& [attribute, setting] : DynamicSettingTable) {
+      const auto index = static_cast<std::size_t>(attribute);
+      if (index >= mRuns.size()) {
+        mRuns.resize(index + 1);
+      }
+      if (mRuns[index].count++ == 0) {
+        mRuns[index].first = mEntries.size();
+      }
+      mEntries.push_back(Entry{attribute, setting});
+    }
+  }
+
+  const std::vector<Entry>& entries() const { return mEntries; }
+
+  Run runOf(RemAttributeIDEnum attribute) const {
+    const auto index = static_cast<std::size_t>(attribute);
+    return index < mRuns.size() ? mRuns[index] : Run{};
+  }
+
+ private:
+  std::vector<Entry> mEntries;
+  std::vector<Run> mRuns;
+};
+
+// Inlined: the look-up is most of a notification's own work.
+BOOST_FORCEINLINE const FlatSettingTable& flatSettingTable() {
+  static const FlatSettingTable table;
+  return table;
 }
 
 // The engine knows one to three shredding passes.
@@ -156,7 +205,7 @@ void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondar
   if (!pass) {
     return;
   }
-  for (const auto& [attribute, setting] : DynamicSettingTable) {
+  for (const auto& [attribute, setting] : flatSettingTable().entries()) {
     if (engineSettings.hasAttribute(attribute)) {
       if (!forward(setting, integerOf(engineSettings, attribute))) {
         return;
@@ -174,21 +223,22 @@ void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondar
 
 bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
   const InFlightGate::Pass pass(mGate);
-  const auto [first, last] = DynamicSettingTable.equal_range(attribute);
-  if (first == last) {
+  const FlatSettingTable& table = flatSettingTable();
+  const FlatSettingTable::Run run = table.runOf(attribute);
+  if (run.count == 0) {
     VM_TRACE2(VM_SITE(DDS_FUNCTION(sendOne)), "Ignored setting %d", static_cast<int>(attribute));
     return false;
   }
   if (!pass) {
     return true;
   }
-  for (auto entry = first; entry != last; ++entry) {
+  for (std::size_t entry = run.first; entry != run.first + run.count; ++entry) {
     if (isWithheld(attribute)) {
       VM_TRACE2(VM_SITE(DDS_FUNCTION(sendOne)),
                 "Setting for RCON cannot be sent to the engine when it is a printer-only.");
       continue;
     }
-    if (!forward(entry->second, value)) {
+    if (!forward(table.entries()[entry].setting, value)) {
       break;
     }
   }

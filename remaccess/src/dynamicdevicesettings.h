@@ -45,7 +45,7 @@ struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
 // unsubscribe the handlers before any member goes; the persistence client
 // guarantees that, once unsubscribe has returned, the handler is not called
 // again and a delivery running in it (on another thread) has finished.
-class DynamicDeviceSettings {
+class DynamicDeviceSettings : public std::enable_shared_from_this<DynamicDeviceSettings> {
  public:
   // Subscribes to the engine settings, secondary settings and shredding
   // resources; sends nothing.

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zel::dvcprx::vosk_morvek {
 
@@ -40,12 +39,16 @@ class InFlightGate : private boost::noncopyable {
     explicit operator bool() const { return mAdmitted; }
 
    private:
+    friend class InFlightGate;
+
     InFlightGate& mGate;
+    // The pass this thread held before this one, of any gate.
+    const Pass* mOuter;
     bool mAdmitted;
   };
 
   // Whether a sink call may still go out; asked by a pass holder before each one.
-  bool isOpen() const { return mOpen.load(std::memory_order_acquire); }
+  bool isOpen() const { return (mState.load(std::memory_order_acquire) & kClosed) == 0; }
 
   // Closes the gate and waits for the passes of every other thread to leave.
   // owner is the caller's reference to the object the gate belongs to: when
@@ -57,14 +60,22 @@ class InFlightGate : private boost::noncopyable {
   bool enter();
   // The owner kept for this thread's unwinding, once its last pass has left.
   std::shared_ptr<void> leave();
-  bool heldBy(std::thread::id thread) const;
-  bool heldOnlyBy(std::thread::id thread) const;
+  // The passes of this gate the calling thread holds, nested ones included.
+  unsigned heldByThisThread() const;
 
-  std::atomic<bool> mOpen{true};
-  mutable std::mutex mMutex;
+  static constexpr unsigned kClosed = 1;
+  static constexpr unsigned kPass = 2;
+  static constexpr unsigned passesIn(unsigned state) { return state / kPass; }
+
+  // Every pass held, on any thread, nested ones included, counted in kPass
+  // steps, and kClosed once the gate is closed: one word, so a pass that
+  // counts itself in learns in the same step whether it was admitted, and a
+  // pass leaves without the lock only while the gate is open.
+  std::atomic<unsigned> mState{0};
+  // Taken only once the gate is closed: by retire, which reads the count
+  // under it, and by the passes that leave or are refused after it.
+  std::mutex mMutex;
   std::condition_variable mLeft;
-  // One entry for every pass held, nested ones included.
-  std::vector<std::thread::id> mHolders;
   // The reference kept while the retiring thread's own call unwinds.
   std::shared_ptr<void> mOwnerWhileUnwinding;
   std::thread::id mUnwindingThread;

@@ -1,7 +1,12 @@
 #include "remdfdsettings.h"
 
+#include <algorithm>
+#include <boost/config.hpp>
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "interfaces/reporting.h"
@@ -22,23 +27,54 @@ constexpr int kConfigSetting = 0;
 
 bool isInTable(const std::string& name) { return DfdSettingTable.count(name) != 0; }
 
-struct TableEntry {
-  const std::string* name;
-  int setting;
+// The table flattened for the hot paths: its names side by side in one
+// buffer, each entry with its name's place and length and its setting, in the
+// table's own (the platform map's) order. Names are compared by length first,
+// then by their characters.
+class FlatDfdTable {
+ public:
+  struct Entry {
+    std::size_t offset;
+    std::size_t length;
+    int setting;
+  };
+
+  FlatDfdTable() {
+    mEntries.reserve(DfdSettingTable.size());
+    for (const auto& [name, setting] : DfdSettingTable) {
+      mEntries.push_back(Entry{mNames.size(), name.size(), setting});
+      mNames += name;
+    }
+  }
+
+  const Entry* begin() const { return mEntries.data(); }
+  const Entry* end() const { return mEntries.data() + mEntries.size(); }
+
+  bool names(const Entry& entry, const std::string& name) const {
+    return entry.length == name.size() &&
+           std::memcmp(mNames.data() + entry.offset, name.data(), entry.length) == 0;
+  }
+
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(mNames.data() + entry.offset, entry.length);
+  }
+
+  // The entry of the name, or null; a binary search in the table's order.
+  const Entry* find(const std::string& name) const {
+    const Entry* const found = std::lower_bound(
+        begin(), end(), std::string_view(name),
+        [this](const Entry& entry, std::string_view wanted) { return nameOf(entry) < wanted; });
+    return found != end() && names(*found, name) ? found : nullptr;
+  }
+
+ private:
+  std::string mNames;
+  std::vector<Entry> mEntries;
 };
 
-// The table flattened into an array in its own order, so that the full send
-// steps through it without walking the map's tree.
-const std::vector<TableEntry>& flatTable() {
-  static const std::vector<TableEntry> entries = [] {
-    std::vector<TableEntry> flat;
-    flat.reserve(DfdSettingTable.size());
-    for (const auto& entry : DfdSettingTable) {
-      flat.push_back(TableEntry{&entry.first, entry.second});
-    }
-    return flat;
-  }();
-  return entries;
+BOOST_FORCEINLINE const FlatDfdTable& flatTable() {
+  static const FlatDfdTable table;
+  return table;
 }
 
 constexpr int kNotInTable = -1;
@@ -49,24 +85,28 @@ constexpr int kNotInTable = -1;
 // one not in the table, is searched for afresh.
 class TableCursor {
  public:
+  explicit TableCursor(const FlatDfdTable& table)
+      : mTable(table), mNext(table.begin()), mEnd(table.end()) {}
+
   int find(const std::string& name) {
     while (mNext != mEnd) {
       // The usual case, the very next entry, costs one equality test.
-      if (*mNext->name == name) {
+      if (mTable.names(*mNext, name)) {
         return (mNext++)->setting;
       }
-      if (mNext->name->compare(name) > 0) {
+      if (mTable.nameOf(*mNext) > std::string_view(name)) {
         break;
       }
       ++mNext;
     }
-    const auto found = DfdSettingTable.find(name);
-    return found == DfdSettingTable.end() ? kNotInTable : found->second;
+    const FlatDfdTable::Entry* const found = mTable.find(name);
+    return found == nullptr ? kNotInTable : found->setting;
   }
 
  private:
-  std::vector<TableEntry>::const_iterator mNext = flatTable().begin();
-  std::vector<TableEntry>::const_iterator mEnd = flatTable().end();
+  const FlatDfdTable& mTable;
+  const FlatDfdTable::Entry* mNext;
+  const FlatDfdTable::Entry* mEnd;
 };
 
 }  // namespace
@@ -109,14 +149,16 @@ void RemDFDSettings::sendAllDFDSettings() {
   if (!pass) {
     return;
   }
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
+  // The trace level is asked once for the whole send, not once per item.
+  const bool tracing = ::trace_enabled(2) != 0;
+  if (tracing) {
+    diag::writeTrace(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), ::dus_trc_msg("%s", ""));
+  }
   // One walk over the copy: each item's name is asked once, looked up once,
   // and its value read once.
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
-  // The trace level is asked once for the whole send, not once per item.
-  const bool tracing = ::trace_enabled(2) != 0;
-  TableCursor table;
+  TableCursor table(flatTable());
   for (const auto& entry : items) {
     EngineInformationItem* item = entry.second;
     const std::string name = item->getName();
@@ -169,10 +211,15 @@ void RemDFDSettings::forwardUpdate(const EngineInformationItem& item) {
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
   if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
-    const std::string name = item.getName();
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+    // The name and the value are asked only for the trace.
+    if (::trace_enabled(2) != 0) {
+      const std::string name = item.getName();
+      diag::writeTrace(
+          VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+          ::dus_trc_msg(
               "Ignoring REM update [mInitialized=%d, SetValueMethod=%d, name=%s, value=%d]",
-              initialized ? 1 : 0, setValueMethod, name.c_str(), item.getValue());
+              initialized ? 1 : 0, setValueMethod, name.c_str(), item.getValue()));
+    }
     return;
   }
   if (item.getValueType() != kNumericValueType) {

@@ -28,7 +28,8 @@ extern const std::map<std::string, int> DfdSettingTable;
 // the in-flight gate (see inflightgate.h), taken first and let go last. Neither copyable (its
 // atomic flags) nor assignable (Object's assignments are private).
 class RemDFDSettings : public zel::lang::Object,
-                       public zel::lang::IObserver<EngineInformationItem> {
+                       public zel::lang::IObserver<EngineInformationItem>,
+                       public std::enable_shared_from_this<RemDFDSettings> {
  public:
   RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag);
   // Returns only when no update is running in this object and none can come.

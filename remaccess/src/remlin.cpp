@@ -1,6 +1,5 @@
 #include "remlin.h"
 
-#include <atomic>
 #include <boost/function.hpp>
 #include <cstdint>
 #include <exception>
@@ -48,11 +47,7 @@ std::shared_ptr<IActiveObject> createActiveObject() {
 }  // namespace
 
 RemLin::RemLin()
-    : kesh2::Module(kModuleName),
-      mDynamicDeviceSettings(),
-      mDFDSettings(),
-      mActiveObject(createActiveObject()),
-      mOuter(mActiveObject) {}
+    : kesh2::Module(kModuleName), mActiveObject(createActiveObject()), mOuter(mActiveObject) {}
 
 RemLin::~RemLin() = default;
 
@@ -224,7 +219,7 @@ bool RemLin::upgradingAllowed(const char* function) {
 void RemLin::refreshDfdConfigFlag() {
   IActiveObject::scoped_lock lock(mActiveObject);
   // The connector may empty it at any time on its own thread.
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (!settings) {
     return;
   }

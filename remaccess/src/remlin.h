@@ -8,6 +8,7 @@
 #include "activeobject/ActiveObject.h"
 #include "interfaces/active_object.h"
 #include "kesh2/Module.h"
+#include "sharedslot.h"
 #include "sysconfig/SystemConfig.h"
 #include "vosk_morvek/IRemAccess.h"
 
@@ -23,9 +24,11 @@ extern const std::string gManualFirmwareMarkerPath;
 
 // The module: registered with the framework under "VOSK_REMACCESS Module",
 // handed to the engine connector as its IRemAccess at registration.
-class RemLin : public kesh2::Module,
+// IRemAccess comes first: the connector's calls, many and short, then reach
+// the module without a this-adjusting thunk.
+class RemLin : public IRemAccess,
+               public kesh2::Module,
                private boost::noncopyable,
-               public IRemAccess,
                public std::enable_shared_from_this<RemLin> {
  public:
   // State guarded by the active-object lock.
@@ -128,12 +131,11 @@ class RemLin : public kesh2::Module,
   // use; without one, the operation named by function is refused.
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
 
-  // Replaced by the sink setters, read without the lock on other threads, so
-  // every access outside construction and destruction is atomic
-  // (std::atomic_load, std::atomic_exchange). A replaced object is retired
-  // before its setter returns (see the setters in remlinsinks.cpp).
-  std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
-  std::shared_ptr<RemDFDSettings> mDFDSettings;
+  // Replaced by the sink setters, read without the lock on other threads. A
+  // replaced object is retired before its setter returns (see the setters in
+  // remlinsinks.cpp).
+  SharedSlot<DynamicDeviceSettings> mDynamicDeviceSettings;
+  SharedSlot<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
   iface::ao::Outer<OuterData> mOuter;
 };

@@ -1,3 +1,4 @@
+#include <boost/config.hpp>
 #include <string>
 
 #include "converters.h"
@@ -19,13 +20,34 @@ using walks::deathMensSwitch;
 using walks::engineSettings;
 using walks::tonerLevels;
 
+// The reports of the toner getter and setter, out of line: naming the value
+// takes the room of the whole look-up that calls them.
+[[noreturn]] BOOST_NOINLINE void refuseToner(Consumable toner, const char* function) {
+  const std::string name = ToString(toner);
+  VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+}
+
+template <typename Named>
+[[noreturn]] BOOST_NOINLINE void refuseUndefinedLevel(Named named, const char* function) {
+  const std::string name = ToString(named);
+  VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+}
+
+// A stored value outside the enumeration has no name: naming it makes the
+// "Cannot convert" report and ends the operation. A named one the converter
+// lacks ends it with the converter's own report.
+BOOST_NOINLINE TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+  ToString(stored);
+  return TonerLevelConverter.convert(stored);
+}
+
 // The attribute that holds the toner's replacement level; only toners have one.
-RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
-  if (!ConsumableConverter.canConvert(toner)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
+BOOST_FORCEINLINE RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+  const RemAttributeIDEnum* const attribute = ConsumableConverter.find(toner);
+  if (attribute == nullptr) {
+    refuseToner(toner, function);
   }
-  return ConsumableConverter.convert(toner);
+  return *attribute;
 }
 
 }  // namespace
@@ -35,17 +57,15 @@ TonerLevel RemLin::getReplacementLevel(Consumable toner) {
   const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(toner);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(toner, function);
   }
   const auto stored = static_cast<RemTonerReplacementLevelEnum>(
       levels.getAttribute(attribute, false).getIntValue());
-  if (!TonerLevelConverter.canConvert(stored)) {
-    // A stored value outside the enumeration has no name: naming it makes the
-    // "Cannot convert" report and ends the operation.
-    ToString(stored);
+  const TonerLevel* const level = TonerLevelConverter.find(stored);
+  if (level == nullptr) {
+    return convertUnknownLevel(stored);
   }
-  return TonerLevelConverter.convert(stored);
+  return *level;
 }
 
 void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
@@ -57,8 +77,7 @@ void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
   const RemTonerReplacementLevelEnum stored = TonerLevelConverter.rconvert(level);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
-    const std::string name = ToString(attribute);
-    VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
+    refuseUndefinedLevel(attribute, function);
   }
   levels.setAttribute(attribute, RemAttributeValue(stored), false);
 }

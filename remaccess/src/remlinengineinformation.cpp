@@ -1,3 +1,5 @@
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,11 +40,21 @@ char narrowed(wchar_t character) {
 // Names go into the path unescaped, so a name holding the path's own syntax
 // would address another resource than the one named, and a control character
 // (NUL included) would cut or garble the path.
-bool fitsInPath(char character) {
-  const std::string_view reserved = "[]/@=";
-  const auto byte = static_cast<unsigned char>(character);
-  return byte >= 0x20U && byte != 0x7FU && reserved.find(character) == std::string_view::npos;
+// One table entry per byte value, so the check per character is one load.
+constexpr std::array<bool, 256> pathCharacters() {
+  std::array<bool, 256> fits{};
+  for (std::size_t byte = 0x20U; byte < fits.size(); ++byte) {
+    fits[byte] = byte != 0x7FU;
+  }
+  for (const char reserved : std::string_view("[]/@=")) {
+    fits[static_cast<unsigned char>(reserved)] = false;
+  }
+  return fits;
 }
+
+constexpr std::array<bool, 256> kFitsInPath = pathCharacters();
+
+bool fitsInPath(char character) { return kFitsInPath[static_cast<unsigned char>(character)]; }
 
 // Narrows the name into the path; false, with the path cut short, when a
 // character does not fit.

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -20,8 +19,8 @@ using remlinunit::kSourceName;
 
 // The sink-driven objects are replaced under the active-object lock (with a
 // new sink) or without it (with none), and read without it by the operations
-// that use them, so every access goes through the atomic shared-pointer
-// operations. The replaced object is retired after the lock is released:
+// that use them, so they are held in slots that readers reach without a lock
+// (sharedslot.h). The replaced object is retired after the lock is released:
 // the setter returns once no call runs in it on another thread, and from then
 // on the old sink hears nothing, from any thread. Retiring under the lock
 // could deadlock against a sink that takes the lock from within its call.
@@ -29,8 +28,7 @@ using remlinunit::kSourceName;
 // a call that still held it.
 void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
   if (!sink) {
-    DynamicDeviceSettings::retire(
-        std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
+    DynamicDeviceSettings::retire(mDynamicDeviceSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
@@ -40,7 +38,7 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
           ->isShreddingAllowed();
   auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
   const std::shared_ptr<DynamicDeviceSettings> previous =
-      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement));
+      mDynamicDeviceSettings.exchange(std::move(replacement));
   lock.unlock();
   DynamicDeviceSettings::retire(previous);
 }
@@ -61,7 +59,7 @@ void RemLin::disableEngineScannerSettings() {
 
 std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
     const char* function) const {
-  std::shared_ptr<DynamicDeviceSettings> settings = std::atomic_load(&mDynamicDeviceSettings);
+  std::shared_ptr<DynamicDeviceSettings> settings = mDynamicDeviceSettings.load();
   if (!settings) {
     VM_FATAL(VM_SITE(function), "mDynamicDeviceSettings not set");
   }
@@ -73,21 +71,21 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 // Replaced and retired as the dynamic-device-settings object is, above.
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    RemDFDSettings::retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
+    RemDFDSettings::retire(mDFDSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  const std::shared_ptr<RemDFDSettings> previous = std::atomic_exchange(
-      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
+  const std::shared_ptr<RemDFDSettings> previous = mDFDSettings.exchange(
+      std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
   lock.unlock();
   RemDFDSettings::retire(previous);
 }
 
 void RemLin::sendAllDFDSettings() {
-  const std::shared_ptr<RemDFDSettings> settings = std::atomic_load(&mDFDSettings);
+  const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (settings) {
     settings->sendAllDFDSettings();
   }

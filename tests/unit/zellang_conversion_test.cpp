@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Cases.h"
 #include "StandIns.h"
@@ -14,6 +15,9 @@ namespace vm::test {
 
 enum Colour : int { RED = 1, GREEN = 2, BLUE = 3 };
 enum Shade : int { LIGHT = 10, DARK = 11, PALE = 12 };
+
+// Keys close together, with gaps, below zero and far apart.
+enum Spread : int { FAR_BELOW = -400, BELOW = -1, ZERO = 0, ONE = 1, THREE = 3, FAR = 100000 };
 
 // A key whose stream text is as long as its value, or a text that looks like a format.
 enum Label : int { LABEL_FORMAT_LIKE = -1 };
@@ -34,6 +38,10 @@ struct ConversionTypeName<vm::test::Colour> {
 template <>
 struct ConversionTypeName<vm::test::Shade> {
   static constexpr const char* kText = "enum vm::test::Shade";
+};
+template <>
+struct ConversionTypeName<vm::test::Spread> {
+  static constexpr const char* kText = "enum vm::test::Spread";
 };
 template <>
 struct ConversionTypeName<vm::test::Label> {
@@ -71,6 +79,28 @@ Record fatalRecordOf(const std::function<void()>& call) {
 using printing::operator<<;
 
 class ConverterTest : public StandInTest {};
+
+// find is the check and the conversion in one, whether the keys lie close
+// enough to be indexed or spread so far that the map is searched.
+TEST_F(ConverterTest, FindAgreesWithCanConvertAndConvertForCloseAndSpreadKeys) {
+  const std::vector<Converter<Spread, Shade>> converters = {
+      Converter<Spread, Shade>{{ONE, LIGHT}, {THREE, DARK}, {ONE, PALE}},
+      Converter<Spread, Shade>{{BELOW, LIGHT}, {THREE, DARK}},
+      Converter<Spread, Shade>{{FAR_BELOW, LIGHT}, {FAR, DARK}, {ZERO, PALE}},
+      Converter<Spread, Shade>{}};
+  for (std::size_t index = 0; index < converters.size(); ++index) {
+    const Converter<Spread, Shade>& converter = converters[index];
+    for (const Spread key : {FAR_BELOW, BELOW, ZERO, ONE, static_cast<Spread>(2), THREE, FAR}) {
+      SCOPED_TRACE("converter " + std::to_string(index) + ", key " + std::to_string(key));
+      const Shade* found = converter.find(key);
+      ASSERT_EQ(found != nullptr, converter.canConvert(key));
+      if (found != nullptr) {
+        EXPECT_EQ(*found, converter.convert(key));
+      }
+    }
+  }
+  EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+}
 
 TEST_F(ConverterTest, FirstPairOfAValueDecidesInEitherDirection) {
   const Converter<Colour, Shade> converter{{RED, LIGHT}, {RED, DARK}, {GREEN, LIGHT}};

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dmldus/dus.h"
 #include "interfaces/reporting.h"
@@ -81,7 +82,24 @@ class Converter {
     for (const auto& pair : pairs) {
       mRConversion.insert(std::make_pair(pair.second, pair.first));
     }
+    indexDensely();
   }
+
+  Converter(const Converter& other)
+      : mConversion(other.mConversion), mRConversion(other.mRConversion) {
+    indexDensely();
+  }
+
+  Converter& operator=(const Converter& other) {
+    if (this != &other) {
+      mConversion = other.mConversion;
+      mRConversion = other.mRConversion;
+      indexDensely();
+    }
+    return *this;
+  }
+
+  ~Converter() = default;
 
   // The B paired with a; a fatal assertion when there is none.
   B convert(A a) const {
@@ -110,6 +128,17 @@ class Converter {
   bool canConvert(A a) const { return mConversion.count(a) != 0; }
   bool canRConvert(B b) const { return mRConversion.count(b) != 0; }
 
+  // The B paired with a, or null when there is none: the check and the
+  // conversion in one look-up, for the callers that report a miss themselves.
+  const B* find(A a) const {
+    // A value below the first key wraps round to a large offset.
+    const auto offset = static_cast<unsigned long long>(static_cast<long long>(a) - mFirstKey);
+    if (offset < mDenseSize) {
+      return mDense[static_cast<std::size_t>(offset)];
+    }
+    return mDenseSize != 0 ? nullptr : findInMap(a);
+  }
+
  private:
   [[noreturn]] static void fail(const char* operation, int line, const std::string& message) {
     const std::string function = std::string("zel::lang::Converter<") +
@@ -119,8 +148,41 @@ class Converter {
                      line, message);
   }
 
+  // Enumerations mostly number their values closely: then find indexes an
+  // array by the value instead of searching the map.
+  static constexpr long long kDenseSpan = 256;
+
+  void indexDensely() {
+    mDense.clear();
+    mDenseSize = 0;
+    if (mConversion.empty()) {
+      return;
+    }
+    mFirstKey = static_cast<long long>(mConversion.begin()->first);
+    const long long span = static_cast<long long>(mConversion.rbegin()->first) - mFirstKey + 1;
+    if (span > kDenseSpan) {
+      return;
+    }
+    mDense.assign(static_cast<std::size_t>(span), nullptr);
+    for (const auto& pair : mConversion) {
+      mDense[static_cast<std::size_t>(static_cast<long long>(pair.first) - mFirstKey)] =
+          &pair.second;
+    }
+    mDenseSize = static_cast<unsigned long long>(span);
+  }
+
+  const B* findInMap(A a) const {
+    const auto index = mConversion.find(a);
+    return index == mConversion.end() ? nullptr : &index->second;
+  }
+
   std::map<A, B> mConversion;
   std::map<B, A> mRConversion;
+  // Into mConversion: null where the value has no pair, empty when the
+  // values spread too far. A copy builds its own.
+  std::vector<const B*> mDense;
+  unsigned long long mDenseSize = 0;
+  long long mFirstKey = 0;
 };
 
 #undef ZEL_LANG_ASSERTION_FORMAT

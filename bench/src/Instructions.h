@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Models.h"
+
+// Instruction counts per operation, module against baseline, under Valgrind's
+// Callgrind: each side runs a warm-up and then a fixed number of operations
+// between two client requests (statistics zeroed, then dumped under the
+// side's and the operation's name), so that set-up, model loads and the
+// framework are left out. Every thread's instructions count, the delivery
+// threads' included. A second, native run reads the dumps back.
+namespace vm::bench {
+
+struct CountedOperation {
+  std::string name;
+  ModelShape shape;
+  std::function<void()> module;
+  std::function<void()> baseline;
+  // Set-up around the module's side, left out of the count.
+  std::function<void()> beforeModule = [] {};
+  std::function<void()> afterModule = [] {};
+};
+
+std::vector<CountedOperation>& countedOperations();
+
+// Runs every counted operation's two sides; without Callgrind it only runs them.
+void runInstructionCounts(std::uint64_t iterations);
+
+// Reads the dumps of one run from the folder, writes one object per operation
+// to the JSON file and prints the table; false when no dump was found.
+bool reportInstructionCounts(const std::string& folder, const std::string& jsonPath,
+                             std::ostream& out);
+
+}  // namespace vm::bench

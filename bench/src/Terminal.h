@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Colour in the console output only when it goes to a terminal.
+namespace vm::bench {
+
+enum class Colour { Red, Green };
+
+std::string painted(const std::string& text, Colour colour);
+
+}  // namespace vm::bench
