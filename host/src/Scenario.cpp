@@ -51,11 +51,10 @@ std::string keysText(const std::vector<std::string>& keys) {
   return text;
 }
 
-const YAML::Node& requireMap(const YAML::Node& node, const std::string& what) {
+void requireMap(const YAML::Node& node, const std::string& what) {
   if (!node.IsMap()) {
     throw NodeError(node, "expected " + what);
   }
-  return node;
 }
 
 void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys,
@@ -270,8 +269,12 @@ Built buildAddResource(const YAML::Node&, const YAML::Node& body, const StepCont
   const auto parent = body["parent"] ? Codec<std::string>::decode(body["parent"]) : std::string();
   const auto type = decodeResourceType(require(body, "type", what));
   std::vector<std::pair<RemAttributeIDEnum, StoredValue>> attributes;
-  if (body["attributes"]) {
-    for (const auto& entry : requireMap(body["attributes"], "a map of attributes")) {
+  // Held by name: a range-for over body["attributes"] itself would walk a
+  // temporary node.
+  const YAML::Node attributeNodes = body["attributes"];
+  if (attributeNodes) {
+    requireMap(attributeNodes, "a map of attributes");
+    for (const auto& entry : attributeNodes) {
       attributes.emplace_back(decodeAttribute(entry.first), decodeStoredValue(entry.second));
     }
   }
