@@ -118,6 +118,7 @@ SimulatedController::SimulatedController(const std::string& libraryPath)
 }
 
 SimulatedController::~SimulatedController() {
+  mSinks.releaseAll();
   // The access, the configuration clients and the subscriptions point into
   // the library: let go of them in that order, the library last.
   connector::reset();
@@ -261,6 +262,20 @@ zel::dvcprx::vosk_morvek::IRemAccess& SimulatedController::remAccess() {
 
 ISinkFactory& SimulatedController::sinks() { return mSinks; }
 
+SinkBench& SimulatedController::sinkBench(const std::string& name) { return mSinks.bench(name); }
+
+void SimulatedController::releaseSinks() { mSinks.releaseAll(); }
+
+BranchBoard& SimulatedController::branches() { return mBranches; }
+
+std::string SimulatedController::dumpModel(const std::string& resource) {
+  const HostModelAccess access;
+  if (resource.empty()) {
+    return pcontrol::dumpModelJson();
+  }
+  return pcontrol::dumpResourceJson(resolveResource(resource));
+}
+
 std::vector<SinkCall> SimulatedController::takeSinkCalls() {
   return since(mSinks.log().calls(), mSinkCallsChecked);
 }
@@ -281,7 +296,8 @@ Crossings SimulatedController::takeCrossings() {
   }
   crossings.engine = since(mSinks.log().calls(), mSinkCallsShown);
   for (const auto& call : since(pcontrol::callLog(), mCallLogShown)) {
-    if (isWrite(call)) {
+    crossings.endedWithWrite = isWrite(call);
+    if (crossings.endedWithWrite) {
       crossings.modelWrites.push_back(call);
     }
   }
