@@ -122,7 +122,8 @@ TEST(ScenarioParserTest, AnUnreadableFileIsRefusedWithItsName) {
 
 TEST(ScenarioParserTest, EveryScenarioShippedWithTheHostParses) {
   for (const char* name : {"sample", "lifecycle", "policy", "engine-information", "dfd-settings",
-                           "dynamic-device-settings", "engine-settings", "trays", "consumables"}) {
+                           "dynamic-device-settings", "engine-settings", "trays", "consumables",
+                           "model-edits", "model-dump", "held-send", "sink-replaced-during-send"}) {
     EXPECT_NO_THROW(
         loadScenarioFile(std::string(VM_HOST_TEST_DIR) + "/../../host/scenarios/" + name + ".yaml"))
         << name;
