@@ -74,6 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
                     "s.yaml:2:17: expected a readable model fixture (beside the scenario, in the "
                     "working directory or in tests/fixtures), found \"no-such-model.json\""},
+        RefusalCase{"PositionNotANumber",
+                    "steps:\n  - remove-attribute: {resource: \"RES_LIST_TRAYS/RES_TRAY[1x]\", "
+                    "attribute: ATTR_ID}\n",
+                    "s.yaml:2:34: character 24 of \"RES_LIST_TRAYS/RES_TRAY[1x]\": expected a "
+                    "position [n] from 1 or a predicate [@ATTR_NAME=value], found \"[1x]\""},
+        RefusalCase{"EmptyPathStep",
+                    "steps:\n  - dump-model: {resource: \"RES_PAPER_INPUT//RES_LIST_TRAYS\"}\n",
+                    "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT//RES_LIST_TRAYS\": expected a "
+                    "resource type name (RES_...)"},
+        RefusalCase{"TwoNarrowings",
+                    "steps:\n  - add-resource: {parent: \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\", "
+                    "type: RES_SHEET}\n",
+                    "s.yaml:2:28: character 36 of \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\": "
+                    "expected \"/\" or the end of the path after the step's one narrowing"},
+        RefusalCase{"UnknownPathType",
+                    "steps:\n  - dump-model: {resource: RES_PAPER_INPUT/RES_LIST_TRAY}\n",
+                    "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT/RES_LIST_TRAY\": expected a "
+                    "resource type name (RES_...) or number, found \"RES_LIST_TRAY\"; did you "
+                    "mean \"RES_LIST_TRAYS\"?"},
         RefusalCase{"BrokenYaml", "steps:\n  - call: [x\n",
                     "s.yaml:3:1: expected valid YAML: end of sequence flow not found"},
         RefusalCase{"ModelTextNotUtf8",

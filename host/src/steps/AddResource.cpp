@@ -15,7 +15,7 @@ Built buildAddResource(const YAML::Node&, const YAML::Node& body, const StepCont
   const std::string what = "add-resource (parent, type, attributes)";
   requireMap(body, "a map: " + what);
   allowOnly(body, {"parent", "type", "attributes"}, "add-resource");
-  const auto parent = body["parent"] ? Codec<std::string>::decode(body["parent"]) : std::string();
+  const auto parent = body["parent"] ? decodeResourcePath(body["parent"]) : std::string();
   const auto type = decodeResourceType(require(body, "type", what));
   std::vector<std::pair<RemAttributeIDEnum, StoredValue>> attributes;
   // Held by name: a range-for over body["attributes"] itself would walk a

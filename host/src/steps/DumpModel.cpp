@@ -15,7 +15,7 @@ Built buildDumpModel(const YAML::Node&, const YAML::Node& body, const StepContex
   std::string to;
   if (body.IsMap()) {
     allowOnly(body, {"resource", "to"}, "dump-model");
-    resource = body["resource"] ? Codec<std::string>::decode(body["resource"]) : std::string();
+    resource = body["resource"] ? decodeResourcePath(body["resource"]) : std::string();
     to = body["to"] ? Codec<std::string>::decode(body["to"]) : std::string();
   } else if (!body.IsNull()) {
     throw NodeError(body, "expected nothing or a map: dump-model (resource, to)");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ModelPaths.h"
 #include "Suggestions.h"
 #include "connector_control/RecordingSinks.h"
 #include "persist_control/ModelControl.h"
@@ -114,9 +115,32 @@ std::string describeValue(const StoredValue& value) {
 
 AttributeAddress decodeAddress(const YAML::Node& body, const std::string& what) {
   AttributeAddress address;
-  address.resource = Codec<std::string>::decode(require(body, "resource", what));
+  address.resource = decodeResourcePath(require(body, "resource", what));
   address.attribute = decodeAttribute(require(body, "attribute", what));
   return address;
+}
+
+// A path whose type name is unknown suggests the nearest known one.
+std::string decodeResourcePath(const YAML::Node& node) {
+  const auto path = Codec<std::string>::decode(node);
+  const auto fault = pathFault(path);
+  if (fault.empty()) {
+    return path;
+  }
+  std::string hint;
+  std::size_t start = path.empty() || path.front() != '/' ? 0 : 1;
+  while (hint.empty() && start < path.size()) {
+    const auto end = path.find_first_of("[/", start);
+    const auto name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    RemResourceTypeID type{};
+    if (!name.empty() && !pcontrol::resourceTypeFromName(name, type) &&
+        name.find_first_not_of("0123456789") != std::string::npos) {
+      hint = suggestion(name, resourceTypeNames());
+    }
+    const auto slash = path.find('/', start);
+    start = slash == std::string::npos ? path.size() : slash + 1;
+  }
+  throw NodeError(node, fault + hint);
 }
 
 std::string describeAddress(const AttributeAddress& address) {

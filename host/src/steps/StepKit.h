@@ -81,6 +81,9 @@ bool isQuoted(const YAML::Node& node);
 // a quoted one is always a text; {kind, int, text} states everything.
 StoredValue decodeStoredValue(const YAML::Node& node);
 std::string describeValue(const StoredValue& value);
+// A resource path, checked (the grammar in ModelPaths.h); whether it names a
+// resource is known only when the step runs.
+std::string decodeResourcePath(const YAML::Node& node);
 AttributeAddress decodeAddress(const YAML::Node& body, const std::string& what);
 std::string describeAddress(const AttributeAddress& address);
 

@@ -61,6 +61,16 @@ std::string dumpModelJson();
 // The subtree of one resource, in the same form.
 std::string dumpResourceJson(const Resource& resource);
 
+// A path as a bench (the controller simulator) writes it: the stand-in's own
+// path grammar, absolute ("/RES_MODULAR_RESOURCE_MODEL/...") or relative to
+// the root, where a step may also be narrowed by "[n]", the n-th child of its
+// type from 1; "" names the root. One narrowing a step. checkBenchPath gives
+// "" for a well-formed path, else "character N of \"path\": expected ...";
+// resolveBenchPath raises PersistError with that text, or naming the step
+// that finds nothing.
+std::string checkBenchPath(const std::string& path);
+Resource resolveBenchPath(const std::string& path);
+
 // Adds a child of that type and returns it.
 Resource addChild(Resource& parent, RemResourceTypeID type);
 void removeChild(Resource& parent, Resource& child);
