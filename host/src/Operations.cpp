@@ -36,8 +36,8 @@ SinkChoice decodeNamedSink(const YAML::Node& node) {
     } else if (key == "hold-at") {
       choice.spec.holdAt = Codec<int>::decode(entry.second);
     } else {
-      throw NodeError(entry.first, "expected a key of a named sink (recording, hold-at), found \"" +
-                                       key + "\"");
+      throw NodeError(entry.first,
+                      "expected a key of a named sink (recording, hold-at), found \"" + key + "\"");
     }
   }
   if (choice.spec.name.empty()) {

@@ -21,11 +21,21 @@ std::string xmlText(const std::string& text) {
   std::string out;
   for (const char character : text) {
     switch (character) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         if (static_cast<unsigned char>(character) >= 0x20 || character == '\n' ||
             character == '\t') {
@@ -91,22 +101,23 @@ nlohmann::json reportJson(const std::vector<ScenarioReport>& scenarios) {
   for (const auto& scenario : scenarios) {
     nlohmann::json cases = nlohmann::json::array();
     for (const auto& test : scenario.cases) {
-      nlohmann::json entry{{"name", validText(test.name)}, {"line", test.line},
-                           {"passed", test.passed}};
+      nlohmann::json entry{
+          {"name", validText(test.name)}, {"line", test.line}, {"passed", test.passed}};
       if (!test.passed) {
         entry["failure"] = validText(test.failure);
       }
       cases.push_back(entry);
     }
-    list.push_back({{"file", validText(scenario.fileName)},
-                    {"name", validText(scenario.name)},
-                    {"passed", !scenario.tally.failed()},
-                    {"steps",
-                     {{"passed", scenario.tally.stepsPassed}, {"failed", scenario.tally.stepsFailed}}},
-                    {"expectations",
-                     {{"passed", scenario.tally.expectationsPassed},
-                      {"failed", scenario.tally.expectationsFailed}}},
-                    {"cases", cases}});
+    list.push_back(
+        {{"file", validText(scenario.fileName)},
+         {"name", validText(scenario.name)},
+         {"passed", !scenario.tally.failed()},
+         {"steps",
+          {{"passed", scenario.tally.stepsPassed}, {"failed", scenario.tally.stepsFailed}}},
+         {"expectations",
+          {{"passed", scenario.tally.expectationsPassed},
+           {"failed", scenario.tally.expectationsFailed}}},
+         {"cases", cases}});
   }
   return {{"scenarios", list}};
 }

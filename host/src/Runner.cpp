@@ -122,8 +122,8 @@ void reportStep(const Step& step, const StepOutcome& outcome, ScenarioReport& re
   int number = 0;
   const auto caseOf = [&](bool passed, const std::string& failure) {
     ++number;
-    report.cases.push_back({several ? name + " (" + std::to_string(number) + ")" : name,
-                            step.line, passed, failure});
+    report.cases.push_back(
+        {several ? name + " (" + std::to_string(number) + ")" : name, step.line, passed, failure});
   };
   for (const auto& check : outcome.checks) {
     caseOf(check.met, check.met ? std::string() : failureText(check));

@@ -48,9 +48,8 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
   const auto found = std::find_if(table.begin(), table.end(),
                                   [&kind](const StepKind& known) { return known.name == kind; });
   if (found == table.end()) {
-    throw NodeError(kindNode,
-                    "expected a step kind (" + keysText(stepKinds()) + "), found \"" + kind + "\"" +
-                        suggestion(kind, stepKinds()));
+    throw NodeError(kindNode, "expected a step kind (" + keysText(stepKinds()) + "), found \"" +
+                                  kind + "\"" + suggestion(kind, stepKinds()));
   }
   auto allowed = found->extraKeys;
   allowed.insert(allowed.begin(), kind);

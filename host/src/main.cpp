@@ -101,8 +101,8 @@ int run(int argc, char** argv) {
       "remaccess-host: runs scenarios against the remote-access module, loaded as the "
       "controller's framework loads it. Without a scenario it runs the built-in sample."};
   app.footer(kExitCodes);
-  app.set_version_flag("--version", std::string("remaccess-host ") + VM_HOST_VERSION +
-                                        " (module " + VM_MODULE_FILE_NAME + ")");
+  app.set_version_flag("--version", std::string("remaccess-host ") + VM_HOST_VERSION + " (module " +
+                                        VM_MODULE_FILE_NAME + ")");
   vm::host::RunOptions options;
   options.libraryPath = vm::host::besideExecutable(VM_MODULE_FILE_NAME);
   std::vector<int> traceLevels;
@@ -118,8 +118,7 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
   app.add_option("--junit", outputs.junit, "write a JUnit XML report to FILE")->type_name("FILE");
-  app.add_option("--report", outputs.report, "write the report as JSON to FILE")
-      ->type_name("FILE");
+  app.add_option("--report", outputs.report, "write the report as JSON to FILE")->type_name("FILE");
   app.add_option("--record", outputs.record,
                  "write the scenario back to FILE with every call result and sink call "
                  "observed as its expectations (one scenario)")
@@ -150,8 +149,8 @@ int run(int argc, char** argv) {
   try {
     const auto scenarios = loadAll(files);
     if (options.record && scenarios.size() != 1) {
-      std::cerr << "remaccess-host: refused: --record writes one scenario, "
-                << scenarios.size() << " were named\n";
+      std::cerr << "remaccess-host: refused: --record writes one scenario, " << scenarios.size()
+                << " were named\n";
       return kRefused;
     }
     vm::host::Timeline timeline(std::cout, options);

@@ -36,10 +36,13 @@ TEST(CodecsTest, WideTextsRefuseWhatIsNotUtf8) {
 // Where wchar_t has 16 bits (the Windows target) a character past U+FFFF is a
 // surrogate pair; either way it comes back as the same UTF-8.
 TEST(CodecsTest, WideTextsKeepCharactersPastTheBasicPlane) {
-  const std::string text = "a\xF0\x9F\x98\x80" "b";  // U+1F600 between two letters
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b";  // U+1F600 between two letters
   const auto wide = Codec<std::wstring>::decode(YAML::Node(text));
   if constexpr (sizeof(wchar_t) == 2) {
-    EXPECT_EQ(wide, (std::wstring{L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'b'}));
+    EXPECT_EQ(wide, (std::wstring{L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00),
+                                  L'b'}));
   } else {
     EXPECT_EQ(wide, (std::wstring{L'a', static_cast<wchar_t>(0x1F600), L'b'}));
   }

@@ -75,10 +75,9 @@ TEST(ScenarioStreamTest, AScenarioFromStandardInputIsNamedAsGiven) {
 
 TEST(ScenarioParserTest, EveryStepKindIsUsedByAShippedScenario) {
   std::string all;
-  for (const char* name :
-       {"sample", "lifecycle", "policy", "engine-information", "dfd-settings",
-        "dynamic-device-settings", "engine-settings", "trays", "consumables", "model-edits",
-        "model-dump", "held-send", "sink-replaced-during-send"}) {
+  for (const char* name : {"sample", "lifecycle", "policy", "engine-information", "dfd-settings",
+                           "dynamic-device-settings", "engine-settings", "trays", "consumables",
+                           "model-edits", "model-dump", "held-send", "sink-replaced-during-send"}) {
     const auto scenario =
         loadScenarioFile(std::string(VM_HOST_TEST_DIR) + "/../../host/scenarios/" + name + ".yaml");
     all += scenario.source["setup"] ? YAML::Dump(scenario.source["setup"]) : "";

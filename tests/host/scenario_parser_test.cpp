@@ -31,9 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotAMap", "- 1\n",
                     "s.yaml:1:1: expected a scenario: a map with name, lifecycle, setup and steps"},
         RefusalCase{"NoSteps", "name: x\n", "s.yaml:1:1: expected \"steps\" in a scenario"},
-        RefusalCase{"UnknownTopKey", "name: x\nstep: []\n",
-                    "s.yaml:2:1: expected a key of a scenario (name, description, lifecycle, setup, "
-                    "steps), found \"step\"; did you mean \"steps\"?"},
+        RefusalCase{
+            "UnknownTopKey", "name: x\nstep: []\n",
+            "s.yaml:2:1: expected a key of a scenario (name, description, lifecycle, setup, "
+            "steps), found \"step\"; did you mean \"steps\"?"},
         RefusalCase{"BadLifeCycleMode", "lifecycle: sometimes\nsteps: []\n",
                     "s.yaml:1:12: expected auto or manual"},
         RefusalCase{"UnknownOperation", "steps:\n  - call: getColour\n",
@@ -83,11 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "steps:\n  - dump-model: {resource: \"RES_PAPER_INPUT//RES_LIST_TRAYS\"}\n",
                     "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT//RES_LIST_TRAYS\": expected a "
                     "resource type name (RES_...)"},
-        RefusalCase{"TwoNarrowings",
-                    "steps:\n  - add-resource: {parent: \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\", "
-                    "type: RES_SHEET}\n",
-                    "s.yaml:2:28: character 36 of \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\": "
-                    "expected \"/\" or the end of the path after the step's one narrowing"},
+        RefusalCase{
+            "TwoNarrowings",
+            "steps:\n  - add-resource: {parent: \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\", "
+            "type: RES_SHEET}\n",
+            "s.yaml:2:28: character 36 of \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\": "
+            "expected \"/\" or the end of the path after the step's one narrowing"},
         RefusalCase{"UnknownPathType",
                     "steps:\n  - dump-model: {resource: RES_PAPER_INPUT/RES_LIST_TRAY}\n",
                     "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT/RES_LIST_TRAY\": expected a "

@@ -524,7 +524,8 @@ TEST_F(PersistModelTest, LoadErrorsNameTheLineAndColumnOfTheirPlace) {
     const char* json;
     const char* start;
   } cases[] = {
-      {"{\"type\": 1,\n \"children\": [\n  {\"type\": 2},\n  {\"type\": 3, \"attributes\": {\"ATTR_FOO\": 1}}]}",
+      {"{\"type\": 1,\n \"children\": [\n  {\"type\": 2},\n  {\"type\": 3, \"attributes\": "
+       "{\"ATTR_FOO\": 1}}]}",
        "4:30: children[1].attributes.ATTR_FOO: unknown attribute"},
       {"{\"type\": 1,\n \"attributes\": {\"ATTR_ID\": 1,\n  \"ATTR_ID\": 2}}",
        "3:3: attributes.ATTR_ID: the key"},

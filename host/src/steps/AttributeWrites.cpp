@@ -23,8 +23,12 @@ Builder buildAttributeWrite(const std::string& kind, bool notify) {
 
 }  // namespace
 
-StepKind putAttributeStep() { return {"put-attribute", {}, buildAttributeWrite("put-attribute", false)}; }
+StepKind putAttributeStep() {
+  return {"put-attribute", {}, buildAttributeWrite("put-attribute", false)};
+}
 
-StepKind writeAttributeStep() { return {"write-attribute", {"error"}, buildAttributeWrite("write-attribute", true)}; }
+StepKind writeAttributeStep() {
+  return {"write-attribute", {"error"}, buildAttributeWrite("write-attribute", true)};
+}
 
 }  // namespace vm::host

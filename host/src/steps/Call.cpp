@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "steps/StepKit.h"
 #include "Differences.h"
-#include "Suggestions.h"
 #include "Operations.h"
+#include "Suggestions.h"
+#include "steps/StepKit.h"
 
 namespace vm::host {
 

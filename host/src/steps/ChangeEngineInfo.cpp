@@ -25,6 +25,8 @@ Built buildEngineInformationChange(const YAML::Node&, const YAML::Node& body, co
 
 }  // namespace
 
-StepKind changeEngineInfoStep() { return {"change-engine-info", {"error"}, buildEngineInformationChange}; }
+StepKind changeEngineInfoStep() {
+  return {"change-engine-info", {"error"}, buildEngineInformationChange};
+}
 
 }  // namespace vm::host

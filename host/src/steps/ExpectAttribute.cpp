@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "steps/StepKit.h"
 #include "persist_control/ModelControl.h"
+#include "steps/StepKit.h"
 
 namespace vm::host {
 

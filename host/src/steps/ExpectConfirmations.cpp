@@ -25,6 +25,8 @@ Built buildExpectConfirmations(const YAML::Node&, const YAML::Node& body, const 
 
 }  // namespace
 
-StepKind expectConfirmationsStep() { return {"expect-confirmations", {}, buildExpectConfirmations}; }
+StepKind expectConfirmationsStep() {
+  return {"expect-confirmations", {}, buildExpectConfirmations};
+}
 
 }  // namespace vm::host

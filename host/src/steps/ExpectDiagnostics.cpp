@@ -5,8 +5,8 @@
 #include <iterator>
 #include <optional>
 
-#include "steps/StepKit.h"
 #include "dmldus_control/DusControl.h"
+#include "steps/StepKit.h"
 
 namespace vm::host {
 
@@ -133,6 +133,8 @@ Built buildExpectNoDiagnostics(const YAML::Node&, const YAML::Node& body, const 
 
 StepKind expectDiagnosticsStep() { return {"expect-diagnostics", {}, buildExpectDiagnostics}; }
 
-StepKind expectNoDiagnosticsStep() { return {"expect-no-diagnostics", {}, buildExpectNoDiagnostics}; }
+StepKind expectNoDiagnosticsStep() {
+  return {"expect-no-diagnostics", {}, buildExpectNoDiagnostics};
+}
 
 }  // namespace vm::host

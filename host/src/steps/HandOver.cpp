@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "steps/StepKit.h"
 #include "Operations.h"
+#include "steps/StepKit.h"
 
 namespace vm::host {
 

@@ -52,8 +52,8 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   const fs::path given(name);
   std::vector<fs::path> candidates{given};
   if (given.is_relative()) {
-    candidates = {fs::path(context.directory) / given, fs::path(context.invocationDirectory) / given,
-                  fs::path(VM_FIXTURE_DIR) / given};
+    candidates = {fs::path(context.directory) / given,
+                  fs::path(context.invocationDirectory) / given, fs::path(VM_FIXTURE_DIR) / given};
   }
   for (const auto& candidate : candidates) {
     // The scenario runs in a working directory of its own: the path is made whole.

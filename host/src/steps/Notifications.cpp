@@ -38,8 +38,12 @@ Builder buildNotification(bool engine) {
 
 }  // namespace
 
-StepKind notifyEngineConfigStep() { return {"notify-engine-config", {"error"}, buildNotification(true)}; }
+StepKind notifyEngineConfigStep() {
+  return {"notify-engine-config", {"error"}, buildNotification(true)};
+}
 
-StepKind notifyControllerConfigStep() { return {"notify-controller-config", {"error"}, buildNotification(false)}; }
+StepKind notifyControllerConfigStep() {
+  return {"notify-controller-config", {"error"}, buildNotification(false)};
+}
 
 }  // namespace vm::host

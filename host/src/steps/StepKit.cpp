@@ -58,9 +58,8 @@ RemAttributeIDEnum decodeAttribute(const YAML::Node& node) {
   if (YAML::convert<int>::decode(node, number) && number >= 0) {
     return static_cast<RemAttributeIDEnum>(number);
   }
-  throw NodeError(
-      node, "expected an attribute name (ATTR_...) or number, found \"" + node.Scalar() + "\"" +
-                suggestion(node.Scalar(), attributeNames()));
+  throw NodeError(node, "expected an attribute name (ATTR_...) or number, found \"" +
+                            node.Scalar() + "\"" + suggestion(node.Scalar(), attributeNames()));
 }
 
 RemResourceTypeID decodeResourceType(const YAML::Node& node) {
@@ -75,9 +74,8 @@ RemResourceTypeID decodeResourceType(const YAML::Node& node) {
   if (YAML::convert<int>::decode(node, number) && number >= 0) {
     return RemResourceTypeID{number};
   }
-  throw NodeError(
-      node, "expected a resource type name (RES_...) or number, found \"" + node.Scalar() + "\"" +
-                suggestion(node.Scalar(), resourceTypeNames()));
+  throw NodeError(node, "expected a resource type name (RES_...) or number, found \"" +
+                            node.Scalar() + "\"" + suggestion(node.Scalar(), resourceTypeNames()));
 }
 
 bool isQuoted(const YAML::Node& node) { return node.Tag() == "!"; }
@@ -131,7 +129,8 @@ std::string decodeResourcePath(const YAML::Node& node) {
   std::size_t start = path.empty() || path.front() != '/' ? 0 : 1;
   while (hint.empty() && start < path.size()) {
     const auto end = path.find_first_of("[/", start);
-    const auto name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto name =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     RemResourceTypeID type{};
     if (!name.empty() && !pcontrol::resourceTypeFromName(name, type) &&
         name.find_first_not_of("0123456789") != std::string::npos) {
@@ -183,8 +182,7 @@ Action withErrorExpectation(const YAML::Node& step, const Action& action) {
       const std::string what = error.what();
       outcome.threw = true;
       outcome.recorded = recordedWithError(source, &what);
-      outcome.expectation(what == expected, "error \"" + expected + "\"",
-                          "error \"" + what + "\"");
+      outcome.expectation(what == expected, "error \"" + expected + "\"", "error \"" + what + "\"");
       return;
     }
     if (!outcome.recorded.IsMap()) {

@@ -74,7 +74,8 @@ bool bytesOfHex(const std::string& hex, std::string& bytes) {
   }
   const auto digit = [](char character) {
     const std::string digits = "0123456789abcdef";
-    const auto found = digits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(character))));
+    const auto found =
+        digits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(character))));
     return found == std::string::npos ? -1 : static_cast<int>(found);
   };
   for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -256,8 +257,7 @@ class CountingIterator {
 // twice in one object is refused there.
 class PlaceTracker {
  public:
-  PlaceTracker(const std::string& text, const std::size_t& offset)
-      : mText(text), mOffset(offset) {}
+  PlaceTracker(const std::string& text, const std::size_t& offset) : mText(text), mOffset(offset) {}
 
   // Where the token that ends at or before the offset read so far starts: the
   // parser has read one character past a number or a literal, and has just
@@ -382,7 +382,8 @@ std::unique_ptr<Node> modelFromText(const std::string& text) {
   } catch (const PlacedFault& fault) {
     refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
   } catch (const Json::parse_error& error) {
-    refuse(text, error.byte == 0 ? 0 : error.byte - 1, "", std::string("not JSON: ") + error.what());
+    refuse(text, error.byte == 0 ? 0 : error.byte - 1, "",
+           std::string("not JSON: ") + error.what());
   } catch (const Json::exception& error) {
     // A number beyond every integer and double (1e400) is refused where it stands.
     refuse(text, places.tokenStart(), "", std::string("not a model: ") + error.what());

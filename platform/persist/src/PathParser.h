@@ -45,8 +45,7 @@ struct PathFault {
 bool parseResourcePath(std::string_view text, ResourcePath& path);
 // The same grammar, saying where a path is malformed; with positions, a step
 // may be narrowed by "[n]" instead of a predicate. One narrowing a step.
-bool parseResourcePath(std::string_view text, ResourcePath& path, PathFault& fault,
-                       bool positions);
+bool parseResourcePath(std::string_view text, ResourcePath& path, PathFault& fault, bool positions);
 bool parseAttributePath(std::string_view text, AttributePath& path);
 
 // A type name of the table or a decimal type number.
