@@ -12,7 +12,7 @@
 namespace vm::host {
 
 void StepOutcome::expectation(bool met, const std::string& expected, const std::string& actual,
-                              std::vector<std::string> differences) {
+                              const std::vector<std::string>& differences) {
   checks.push_back({met, expected, actual, differences});
   if (met) {
     ++expectationsPassed;

@@ -37,7 +37,7 @@ struct StepOutcome {
   YAML::Node recorded;
 
   void expectation(bool met, const std::string& expected, const std::string& actual,
-                   std::vector<std::string> differences = {});
+                   const std::vector<std::string>& differences = {});
   void fail(const std::string& detail);
   void observe(const std::string& line);
 };

@@ -80,6 +80,7 @@ struct Outputs {
 
 void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRun>& runs) {
   std::vector<vm::host::ScenarioReport> reports;
+  reports.reserve(runs.size());
   for (const auto& run : runs) {
     reports.push_back(run.report);
   }

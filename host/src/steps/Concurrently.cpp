@@ -57,14 +57,16 @@ void absorb(const std::string& place, const std::string& summary, const StepOutc
     whole.checks.push_back(std::move(check));
   }
   for (const auto& raised : part.raised) {
-    whole.raised.push_back(place + ": " + raised);
+    whole.raised.push_back(place + ": ");
+    whole.raised.back() += raised;
   }
   whole.observed.push_back(place + ": " + summary + (part.passed ? "" : "  FAILED"));
   for (const auto& line : part.observed) {
     whole.observed.push_back("  " + line);
   }
   for (const auto& detail : part.details) {
-    whole.details.push_back(place + ": " + detail);
+    whole.details.push_back(place + ": ");
+    whole.details.back() += detail;
   }
 }
 

@@ -57,7 +57,7 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   }
   for (const auto& candidate : candidates) {
     // The scenario runs in a working directory of its own: the path is made whole.
-    const auto whole = fs::absolute(candidate).lexically_normal().string();
+    auto whole = fs::absolute(candidate).lexically_normal().string();
     if (!name.empty() && (readableFile(candidate) || context.writtenFiles->count(whole) > 0)) {
       return whole;
     }

@@ -120,7 +120,7 @@ AttributeAddress decodeAddress(const YAML::Node& body, const std::string& what) 
 
 // A path whose type name is unknown suggests the nearest known one.
 std::string decodeResourcePath(const YAML::Node& node) {
-  const auto path = Codec<std::string>::decode(node);
+  auto path = Codec<std::string>::decode(node);
   const auto fault = pathFault(path);
   if (fault.empty()) {
     return path;

@@ -37,10 +37,8 @@ struct StepContext {
 // A validated step: its summary for the timeline and the action bound to its
 // decoded arguments.
 struct Built {
-  Built(std::string summaryText, Action boundAction, YAML::Node recordedAs = YAML::Node())
-      : summary(std::move(summaryText)),
-        action(std::move(boundAction)),
-        recordAs(std::move(recordedAs)) {}
+  Built(std::string summaryText, Action boundAction, const YAML::Node& recordedAs = YAML::Node())
+      : summary(std::move(summaryText)), action(std::move(boundAction)), recordAs(recordedAs) {}
 
   std::string summary;
   Action action;
