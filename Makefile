@@ -1,43 +1,48 @@
-# Front door of the build. Every target installs what is missing first.
-BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+# Front door of the build. Every target installs what is missing first. The
+# build trees are those of CMakePresets.json (build, build-asan, build-tsan,
+# build-bench, build-fuzz, build-windows), so an IDE that opens a preset and
+# the command line build the same tree. `make help` lists the targets.
+BUILD_DIR := build
+# Empty: the preset's build type (RelWithDebInfo; Release for bench, windows).
+BUILD_TYPE ?=
 JOBS ?= $(shell nproc)
-
-# Any sanitizer report fails the run.
-ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
-           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+CONFIGURE_OPTIONS = $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE))
 
 # The benchmarks: a release build of their own, then the run ending in one table.
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
               --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
 
-.PHONY: all deps build test demo test-asan test-tsan fuzz bench test-windows clean format lint
+.PHONY: all help deps build test demo test-asan test-tsan fuzz bench test-windows docs clean format lint
 
 all: build
 
-deps:
+help: ## this list
+	@echo "make TARGET [JOBS=n] [BUILD_TYPE=...]; the build trees are the presets of CMakePresets.json"
+	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | sed 's/:.*## /\t/' | awk -F'\t' '{ printf "  %-14s %s\n", $$1, $$2 }'
+
+deps: ## install the missing Debian packages (scripts/install-deps.sh)
 	@scripts/install-deps.sh
 
-build: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+build: deps ## configure and build the default preset (build/)
+	@cmake --preset default $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset default -j $(JOBS)
 
-test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+test: build ## build, then run every test of build/ (ctest -L <label> for one kind)
+	@ctest --preset default -j $(JOBS)
 
-demo: build
+demo: build ## run the controller simulator on its built-in sample
 	@$(BUILD_DIR)/bin/remaccess-host
 
-test-asan: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=address >/dev/null
-	@cmake --build build-asan -j $(JOBS)
-	@$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+# Any sanitizer report fails the run (the test presets set the options).
+test-asan: deps ## every test under AddressSanitizer and UBSan (build-asan/)
+	@cmake --preset asan $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
 
-test-tsan: deps
-	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j $(JOBS)
-	@$(TSAN_ENV) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+test-tsan: deps ## every test under ThreadSanitizer (build-tsan/)
+	@cmake --preset tsan $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
 # libFuzzer targets, built with clang in their own tree and run one after the
 # other, each for FUZZ_SECONDS from its seed corpus. New inputs go to the build
@@ -45,12 +50,13 @@ test-tsan: deps
 # build-fuzz/artifacts and fails the run.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = persist_path date_text attribute_value_text scenario
-fuzz:
+# The same options as the fuzz test preset.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+fuzz: ## libFuzzer targets (clang, build-fuzz/), each for FUZZ_SECONDS (60)
 	@scripts/install-deps.sh clang libclang-rt-14-dev
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DVM_SANITIZE=fuzzer -DVM_BUILD_TESTS=OFF -DVM_BUILD_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@cmake --preset fuzz $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
 	@mkdir -p build-fuzz/artifacts
 	@for target in $(FUZZ_TARGETS); do \
 	  echo "fuzz_$$target: $(FUZZ_SECONDS) s"; \
@@ -62,9 +68,9 @@ fuzz:
 	  grep -E '^(stat::number_of_executed_units|stat::new_units_added)' build-fuzz/fuzz_$$target.log; \
 	done
 
-bench: deps
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BUILD_BENCH=ON -DVM_BUILD_TESTS=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target remaccess_bench
+bench: deps ## release build of the benchmarks (build-bench/), ending in one table
+	@cmake --preset bench $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
 	@build-bench/bin/remaccess_bench $(BENCH_ARGS)
 
 # The real target: the 32-bit Windows DLL, cross-built with MinGW-w64 and run
@@ -74,29 +80,35 @@ bench: deps
 # Wine itself has now and then crashed a test process at exit after the test
 # had passed (twice, not reproduced since), so a failed test is run once more
 # under Wine: only a failure that repeats fails the run.
-WIN_BUILD ?= $(CURDIR)/build-windows
+WIN_BUILD := $(CURDIR)/build-windows
 WIN_DEPS := $(WIN_BUILD)/deps
 WIN_D_DRIVE := $(WIN_BUILD)/d_drive
 
-test-windows: deps
+test-windows: deps ## cross-build the 32-bit Windows DLL (build-windows/), run every test under Wine
 	@rm -rf $(WIN_D_DRIVE)
 	@scripts/windows-deps.sh $(WIN_DEPS) $(WIN_D_DRIVE)
-	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i686-w64-mingw32.cmake \
-	  -DWIN_DEPS_PREFIX=$(WIN_DEPS)/prefix >/dev/null
-	@cmake --build $(WIN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
+	@cmake --preset windows $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+	@ctest --preset windows -j $(JOBS)
 
-format:
+# The HTML reference of the connector's interface and the connector guide,
+# in build/docs/html; any Doxygen warning fails the target.
+docs: ## HTML reference of IRemAccess with the connector guide (build/docs/html)
+	@scripts/install-deps.sh doxygen
+	@mkdir -p $(BUILD_DIR)/docs
+	@VM_VERSION=$$(sed -n 's/^ *VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt) \
+	  VM_DOCS_DIR=$(BUILD_DIR)/docs doxygen docs/Doxyfile
+
+format: ## clang-format every source in place
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # The formatting and the static checks of .clang-tidy over every source the
 # main build compiles (module, stand-ins, simulator, tests); any finding fails.
-lint: build
+lint: build ## clang-format check and clang-tidy over every source the build compiles
 	@scripts/install-deps.sh clang-format clang-tidy
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 	@run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 	  { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
-clean:
+clean: ## remove every build tree
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-fuzz build-windows

@@ -1,5 +1,5 @@
 # Third-party dependencies, all from Debian's packages (scripts/install-deps.sh).
-find_package(Boost 1.81.0 EXACT CONFIG REQUIRED COMPONENTS filesystem)
+find_package(Boost 1.81...<2.0 CONFIG REQUIRED COMPONENTS filesystem)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 find_package(yaml-cpp REQUIRED)

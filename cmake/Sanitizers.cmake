@@ -6,11 +6,15 @@
 # stand-ins and tests included, and any report is fatal.
 set(VM_SANITIZE "" CACHE STRING "Sanitizer build: address, thread, fuzzer or empty")
 
+# VM_SANITIZE_FLAGS: what a program built outside this tree (the package's
+# consumer test) needs to load the instrumented module.
 if(VM_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(VM_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${VM_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 elseif(VM_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  set(VM_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${VM_SANITIZE_FLAGS})
   add_link_options(-fsanitize=thread)
 elseif(VM_SANITIZE STREQUAL "fuzzer")
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

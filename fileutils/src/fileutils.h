@@ -14,9 +14,12 @@ bool existsDir(const std::string& path);
 // Creates that one directory; its parent must exist.
 void createDir(const std::string& path);
 
-// Removes the directory with everything in it. Links inside it are removed
-// as links; what they point to is left as it is. A path that is missing, or
-// that is not a directory, is left alone.
+// Removes the directory with everything in it, read-only entries and the
+// read-only directory itself included. Links inside it, also those swapped in
+// while the removal runs, are removed as links or left, never followed; what
+// they point to is left as it is. A path that is itself a link to a directory
+// loses the link alone. A path that is missing, or that is not a directory,
+// is left alone.
 void removeDir(const std::string& path);
 void removeDir(const boost::filesystem::path& path);
 

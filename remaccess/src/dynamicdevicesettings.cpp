@@ -112,12 +112,38 @@ void DynamicDeviceSettings::unsubscribeAll() {
   mSubscriptions.clear();
 }
 
+// Silent first, then unsubscribed: a persistence error while unsubscribing
+// reaches the setter's caller, with the old sink already out of reach.
+void DynamicDeviceSettings::retire(const std::shared_ptr<DynamicDeviceSettings>& settings) {
+  if (!settings) {
+    return;
+  }
+  settings->mGate.retire(settings);
+  settings->unsubscribeAll();
+}
+
+bool DynamicDeviceSettings::forward(int setting, int value) {
+  if (!mGate.isOpen()) {
+    return false;
+  }
+  mSink->setDynamicDeviceSetting(setting, value);
+  return true;
+}
+
 bool DynamicDeviceSettings::isWithheld(RemAttributeIDEnum attribute) const {
   return mPrinterOnly.load() &&
          std::find(mRconSettings.begin(), mRconSettings.end(), attribute) != mRconSettings.end();
 }
 
+// Each operation below that reaches the sink holds a pass of the gate, taken
+// first so that it is let go last (see inflightgate.h); a retired object
+// refuses it and sends nothing.
+
 void DynamicDeviceSettings::sendAll() {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   Resource secondarySettings = secondarySettingsResource();
   Resource engineSettings = engineSettingsResource();
   sendAll(engineSettings, secondarySettings);
@@ -127,26 +153,37 @@ void DynamicDeviceSettings::sendAll() {
 
 // The engine settings win over the secondary ones; only the secondary ones
 // come from the scanner side, so only they are withheld in printer-only mode.
+// A retirement during the walk ends it at the next setting.
 void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondarySettings) {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   for (const auto& [attribute, setting] : DynamicSettingTable) {
     if (engineSettings.hasAttribute(attribute)) {
-      mSink->setDynamicDeviceSetting(setting, integerOf(engineSettings, attribute));
+      if (!forward(setting, integerOf(engineSettings, attribute))) {
+        return;
+      }
     } else if (secondarySettings.hasAttribute(attribute)) {
       if (isWithheld(attribute)) {
         VM_TRACE2(VM_SITE(DDS_FUNCTION(sendAll)),
                   "Setting for RCON cannot be sent to the engine when it is a printer-only.");
-      } else {
-        mSink->setDynamicDeviceSetting(setting, integerOf(secondarySettings, attribute));
+      } else if (!forward(setting, integerOf(secondarySettings, attribute))) {
+        return;
       }
     }
   }
 }
 
 bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
+  const InFlightGate::Pass pass(mGate);
   const auto [first, last] = DynamicSettingTable.equal_range(attribute);
   if (first == last) {
     VM_TRACE2(VM_SITE(DDS_FUNCTION(sendOne)), "Ignored setting %d", static_cast<int>(attribute));
     return false;
+  }
+  if (!pass) {
+    return true;
   }
   for (auto entry = first; entry != last; ++entry) {
     if (isWithheld(attribute)) {
@@ -154,43 +191,61 @@ bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
                 "Setting for RCON cannot be sent to the engine when it is a printer-only.");
       continue;
     }
-    mSink->setDynamicDeviceSetting(entry->second, value);
+    if (!forward(entry->second, value)) {
+      break;
+    }
   }
   return true;
 }
 
 void DynamicDeviceSettings::updateShreddingSettings() {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   Resource shredding = shreddingResource();
   const bool on = integerOf(shredding, ATTR_ENABLED) == 1 && mShreddingAllowed;
   VM_TRACE2(VM_SITE(DDS_FUNCTION(updateShreddingSettings)), "Engine Shredding set to [%s]",
             on ? "true" : "false");
-  mSink->setDynamicDeviceSetting(kShreddingSetting, on ? 1 : 0);
-  if (!on) {
+  if (!forward(kShreddingSetting, on ? 1 : 0) || !on) {
     return;
   }
-  mSink->setDynamicDeviceSetting(kShreddingPassesSetting,
-                                 clampedPasses(integerOf(shredding, ATTR_SHRED_NB_PASSES)));
+  forward(kShreddingPassesSetting, clampedPasses(integerOf(shredding, ATTR_SHRED_NB_PASSES)));
 }
 
 void DynamicDeviceSettings::updateGradationAdjustmentSetting() {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   Resource engineSettings = engineSettingsResource();
-  mSink->setGradationAdjustmentDuringPrinting(
-      integerOf(engineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING));
+  const int value = integerOf(engineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING);
+  if (!mGate.isOpen()) {
+    return;
+  }
+  mSink->setGradationAdjustmentDuringPrinting(value);
 }
 
 void DynamicDeviceSettings::setHighVolumeMode(bool enabled) {
-  mSink->setDynamicDeviceSetting(kHighVolumeModeSetting, enabled ? 1 : 0);
+  const InFlightGate::Pass pass(mGate);
+  if (pass) {
+    forward(kHighVolumeModeSetting, enabled ? 1 : 0);
+  }
 }
 
 void DynamicDeviceSettings::setShiftingOffset(int offset) {
-  mSink->setDynamicDeviceSetting(kShiftingOffsetSetting, offset);
-  mSink->setDynamicDeviceSetting(kShiftingOffsetSecondSetting, offset);
+  const InFlightGate::Pass pass(mGate);
+  if (pass && forward(kShiftingOffsetSetting, offset)) {
+    forward(kShiftingOffsetSecondSetting, offset);
+  }
 }
 
 void DynamicDeviceSettings::disableScannerSettings() { mPrinterOnly.store(true); }
 
 // The gradation value is read back from the resource rather than taken from
-// the notification, so the engine gets what the model holds.
+// the notification, so the engine gets what the model holds. The handlers
+// touch nothing of the object after the operation they pass the change to,
+// whose pass keeps the object alive.
 void DynamicDeviceSettings::onEngineSettingsChanged(const NotifyAttributeData& data) {
   if (data.getId() == ATTR_GRADATION_ADJ_DURING_PRINTING) {
     updateGradationAdjustmentSetting();

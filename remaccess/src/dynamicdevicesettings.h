@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "connector/IDynamicDeviceSettingsSink.h"
+#include "inflightgate.h"
 #include "interfaces/persisttypes.h"
 #include "persisti/INotifyAttribute.h"
 #include "persistlib/Resource.h"
@@ -36,16 +37,14 @@ struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
 // connector's sink, and the whole set can be sent on demand.
 //
 // Lifetime: the handlers are bound to this object's raw pointer and hold no
-// reference to it. The destructor unsubscribes them before any member goes,
-// and the persistence client guarantees that, once unsubscribe has returned,
-// the handler is not called again and a delivery running in it has finished.
-// So no notification reaches a destroyed object or a released sink, and no
-// notification thread ever owns (or destroys) the object. An owner that
-// replaces the object calls unsubscribeAll at once, since a caller on another
-// thread may still hold it for a while. The one thing the
-// owner must not do is destroy the object from inside one of its own
-// deliveries (a sink that removes or replaces itself from within a sink
-// call): the persistence client cannot wait for the very delivery it is in.
+// reference to it. Every operation that may reach the sink, notifications
+// included, runs inside a pass of the object's in-flight gate; the owner
+// retires the object (retire below) before it lets go of it, so the sink
+// hears nothing once the owner's setter has returned, and the object goes
+// only when no call runs in it. Retirement, and the destructor otherwise,
+// unsubscribe the handlers before any member goes; the persistence client
+// guarantees that, once unsubscribe has returned, the handler is not called
+// again and a delivery running in it (on another thread) has finished.
 class DynamicDeviceSettings {
  public:
   // Subscribes to the engine settings, secondary settings and shredding
@@ -71,11 +70,13 @@ class DynamicDeviceSettings {
   // and from the secondary settings in full sends.
   void disableScannerSettings();
 
-  // Stops the notifications: returns once no delivery runs in the handlers
-  // and none will come. The destructor does it too; an owner that lets go of
-  // the object while someone else may still hold it does it first, so that
-  // the sink gets no further notification from then on.
-  void unsubscribeAll();
+  // Ends every call of settings to its sink before the owner lets go of it:
+  // returns once no call runs in it on another thread, and the sink hears
+  // nothing from it any more; then unsubscribes it. Called from within one of
+  // the object's own sink calls, it does not wait for that call and keeps the
+  // object until the call unwinds. Must not be called with the active-object
+  // lock held.
+  static void retire(const std::shared_ptr<DynamicDeviceSettings>& settings);
 
   void onEngineSettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onSecondarySettingsChanged(const iface::persisti::NotifyAttributeData& data);
@@ -86,6 +87,10 @@ class DynamicDeviceSettings {
 
   void subscribe(Handler handler, ctlrsvc::persistlib::Resource (*resourceOf)());
   bool isWithheld(RemAttributeIDEnum attribute) const;
+  // Returns once no delivery runs in the handlers and none will come.
+  void unsubscribeAll();
+  // The one way to the sink: false, and nothing sent, once the object is retired.
+  bool forward(int setting, int value);
 
   std::shared_ptr<IDynamicDeviceSettingsSink> mSink;
   bool mShreddingAllowed;
@@ -94,6 +99,7 @@ class DynamicDeviceSettings {
   std::list<RemAttributeIDEnum> mRconSettings;
   std::map<std::shared_ptr<iface::persisti::INotifyAttribute>, ctlrsvc::persistlib::Resource>
       mSubscriptions;
+  InFlightGate mGate;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

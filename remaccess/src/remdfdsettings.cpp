@@ -85,18 +85,30 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
 // and an item's detach returns only when no delivery to this observer is
 // running or can still come. So once the detaching below is done, nothing of
 // the engine information refers to this object any more. The one case that
-// contract leaves out, detaching from within a delivery, would mean the last
-// owner dropped this object from inside its own update (the sink replacing
-// the DFD sink from within setDFDSetting); the module never does that.
+// contract leaves out, detaching from within a delivery, is the sink replacing
+// the DFD sink from within setDFDSetting in an update: the gate then keeps
+// this object until that update unwinds, and the engine information lets a
+// delivery detach its own observer without waiting for itself.
 RemDFDSettings::~RemDFDSettings() {
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)), "%s", "");
-  stopObserving();
+  detachFromTableItems();
   mEngineInformation->disconnect();
   mEngineInformation.reset();
   mSink.reset();
 }
 
+void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings) {
+  if (settings) {
+    settings->mGate.retire(settings);
+  }
+}
+
+// A retirement during the walk ends it before the next setting.
 void RemDFDSettings::sendAllDFDSettings() {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
   // One walk over the copy: each item's name is asked once, looked up once,
   // and its value read once.
@@ -118,7 +130,13 @@ void RemDFDSettings::sendAllDFDSettings() {
                        ::dus_trc_msg("Sending initial DFD setting value to engine [%s = %d]",
                                      name.c_str(), value));
     }
+    if (!mGate.isOpen()) {
+      return;
+    }
     mSink->setDFDSetting(setting, value);
+  }
+  if (!mGate.isOpen()) {
+    return;
   }
   sendConfigSetting(mDfdConfigFlag);
   mInitialized = true;
@@ -126,6 +144,10 @@ void RemDFDSettings::sendAllDFDSettings() {
 
 void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
                             const zel::lang::UpdateArguments&) {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass) {
+    return;
+  }
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
   if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
@@ -152,7 +174,8 @@ void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
 }
 
 void RemDFDSettings::setDfdConfigFlag(bool flag) {
-  if (mDfdConfigFlag.exchange(flag) == flag) {
+  const InFlightGate::Pass pass(mGate);
+  if (!pass || mDfdConfigFlag.exchange(flag) == flag) {
     return;
   }
   sendConfigSetting(flag);
@@ -189,12 +212,6 @@ void RemDFDSettings::attachToTableItems() {
     }
     mEngineInformation->disconnect();
     throw;
-  }
-}
-
-void RemDFDSettings::stopObserving() {
-  if (mObserving.exchange(false)) {
-    detachFromTableItems();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "connector/IDFDSettingsSink.h"
 #include "engineinfo/EngineInformation.h"
+#include "inflightgate.h"
 #include "zellang/IObserver.h"
 #include "zellang/Object.h"
 
@@ -23,8 +24,9 @@ extern const std::map<std::string, int> DfdSettingTable;
 // Forwards the DFD items' values to the engine: observes every item of the
 // table from construction on, sends them all on request, and from the first
 // full send on forwards each change. Setting 0 carries the negated DFD
-// configuration flag. Neither copyable (its atomic flags) nor assignable
-// (Object's assignments are private).
+// configuration flag. Every operation that reaches the sink holds a pass of
+// the in-flight gate (see inflightgate.h), taken first and let go last. Neither copyable (its
+// atomic flags) nor assignable (Object's assignments are private).
 class RemDFDSettings : public zel::lang::Object,
                        public zel::lang::IObserver<EngineInformationItem> {
  public:
@@ -42,11 +44,14 @@ class RemDFDSettings : public zel::lang::Object,
   // Sends setting 0 when the flag changes; a flag already held sends nothing.
   void setDfdConfigFlag(bool flag);
 
-  // Ends the forwarding of item changes at once, also while another thread
-  // still holds the object (a full send or a configuration refresh): the
-  // replaced object must not reach the engine through a sink that the
-  // connector has taken back. The destructor does it otherwise.
-  void stopObserving();
+  // Ends every call of settings to its sink before the owner lets go of it:
+  // returns once no call runs in it on another thread (an update, a full send,
+  // a configuration refresh), and the sink hears nothing from it any more.
+  // Called from within one of the object's own sink calls, it returns at once
+  // and keeps the object until that call unwinds. The items stay attached
+  // until the destructor detaches them; their updates are refused meanwhile.
+  // Must not be called with the active-object lock held.
+  static void retire(const std::shared_ptr<RemDFDSettings>& settings);
 
  private:
   struct TableItem {
@@ -69,8 +74,7 @@ class RemDFDSettings : public zel::lang::Object,
   std::atomic<bool> mInitialized;
   // Changed under the module's lock, read by the full send without it.
   std::atomic<bool> mDfdConfigFlag;
-  // Whether the observer is still attached to the table's items.
-  std::atomic<bool> mObserving{true};
+  InFlightGate mGate;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

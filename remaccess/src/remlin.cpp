@@ -258,13 +258,18 @@ int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
 
 // ---------------------------------------------------------------- dynamic device settings
 
-// Once this returns, no notification reaches the previous sink: the previous
-// object is unsubscribed here (which waits for a delivery running in it) and
-// then released. A call made at the same time on another connector thread may
-// still hold the object, and use its sink, until that call returns.
+// The sink-driven objects are replaced under the active-object lock (with a
+// new sink) or without it (with none), and read without it by the operations
+// that use them, so every access goes through the atomic shared-pointer
+// operations. The replaced object is retired after the lock is released:
+// the setter returns once no call runs in it on another thread, and from then
+// on the old sink hears nothing, from any thread. Retiring under the lock
+// could deadlock against a sink that takes the lock from within its call.
+// The object itself goes when its last holder lets go: here, or at the end of
+// a call that still held it.
 void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
   if (!sink) {
-    releaseDynamicDeviceSettings(
+    DynamicDeviceSettings::retire(
         std::atomic_exchange(&mDynamicDeviceSettings, std::shared_ptr<DynamicDeviceSettings>()));
     return;
   }
@@ -274,17 +279,10 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
           .getShreddingConfiguration()
           ->isShreddingAllowed();
   auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
-  releaseDynamicDeviceSettings(
-      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement)));
+  const std::shared_ptr<DynamicDeviceSettings> previous =
+      std::atomic_exchange(&mDynamicDeviceSettings, std::move(replacement));
   lock.unlock();
-}
-
-void RemLin::releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous) {
-  if (!previous) {
-    return;
-  }
-  previous->unsubscribeAll();
-  previous.reset();
+  DynamicDeviceSettings::retire(previous);
 }
 
 void RemLin::sendAllDynamicDeviceSettings() {
@@ -312,34 +310,20 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 
 // ---------------------------------------------------------------- DFD finisher settings
 
-// mDFDSettings is replaced under the lock but read without it, so every access
-// goes through the atomic shared-pointer operations. The replaced object is
-// released by the call that replaces it (with a new sink, while the lock is
-// still held), unless a full send on another thread still holds it; then it
-// goes when that send ends.
-namespace {
-
-// A replaced object stops forwarding before the setter returns, even when a
-// full send or a configuration refresh on another thread still holds it.
-void retire(const std::shared_ptr<RemDFDSettings>& previous) {
-  if (previous) {
-    previous->stopObserving();
-  }
-}
-
-}  // namespace
-
+// Replaced and retired as the dynamic-device-settings object is, above.
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
+    RemDFDSettings::retire(std::atomic_exchange(&mDFDSettings, std::shared_ptr<RemDFDSettings>()));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  retire(std::atomic_exchange(
-      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1)));
+  const std::shared_ptr<RemDFDSettings> previous = std::atomic_exchange(
+      &mDFDSettings, std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
+  lock.unlock();
+  RemDFDSettings::retire(previous);
 }
 
 void RemLin::sendAllDFDSettings() {

@@ -120,15 +120,12 @@ class RemLin : public kesh2::Module,
   // The current dynamic-device-settings object, kept alive for the caller's
   // use; without one, the operation named by function is refused.
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
-  // Stops the notifications of a replaced or removed object, then lets go of it.
-  static void releaseDynamicDeviceSettings(std::shared_ptr<DynamicDeviceSettings> previous);
 
-  // Replaced under the active-object lock but read without it on other
-  // threads, so every access outside construction and destruction is atomic
-  // (std::atomic_load, std::atomic_exchange).
+  // Replaced by the sink setters, read without the lock on other threads, so
+  // every access outside construction and destruction is atomic
+  // (std::atomic_load, std::atomic_exchange). A replaced object is retired
+  // before its setter returns (see the setters in remlin.cpp).
   std::shared_ptr<DynamicDeviceSettings> mDynamicDeviceSettings;
-  // Replaced under the lock, read without it: reached only through
-  // std::atomic_load and std::atomic_store.
   std::shared_ptr<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
   iface::ao::Outer<OuterData> mOuter;

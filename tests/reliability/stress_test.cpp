@@ -69,50 +69,28 @@ class Activities {
   std::vector<std::atomic<const char*>> mActivities;
 };
 
-// Sink generations, one count for each kind of sink: the sink thread counts
-// every change of that sink once the setter has returned. A sink is installed
-// from just before its setter is called until the next setter returns. A
-// connector call that holds the settings object (a full send, an offset or
-// mode change) and started while the sink was installed may still finish with
-// it afterwards; any other late call went to a sink that was no longer
-// installed.
+// The sinks of one kind that the connector hands over. Each sink is told when
+// the setter that replaced or removed it has returned; from then on it must
+// hear nothing, from any thread: any later call is a violation of that sink.
 class SinkWindows {
  public:
-  static constexpr long kNoSend = -1;
+  explicit SinkWindows(std::string kind) : mKind(std::move(kind)) {}
 
-  explicit SinkWindows(std::string kind) : mKind(std::move(kind)) {
-    for (auto& start : mSendStart) {
-      start.store(kNoSend);
-    }
-  }
-
-  long generation() const { return mGeneration.load(); }
-  void sinkChanged() { ++mGeneration; }
-
-  void sendStarted(std::size_t thread) { mSendStart[thread].store(mGeneration.load()); }
-  void sendEnded(std::size_t thread) { mSendStart[thread].store(kNoSend); }
-
-  // A call to the sink installed at generation `installed`.
-  void check(long installed, int setting, int value) {
+  // A call that reached a sink, retired or not.
+  void check(bool retired, long sink, int setting, int value) {
     ++mCalls;
-    const long lastInstalled = installed + 1;
-    if (mGeneration.load() <= lastInstalled) {
+    if (!retired) {
       return;
-    }
-    for (const auto& start : mSendStart) {
-      const long started = start.load();
-      if (started != kNoSend && started <= lastInstalled) {
-        return;
-      }
     }
     std::lock_guard<std::mutex> guard(mMutex);
     if (mViolations.size() < 10) {
       mViolations.push_back(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
-                            " reached the sink of generation " + std::to_string(installed) +
-                            " at generation " + std::to_string(mGeneration.load()));
+                            " reached sink " + std::to_string(sink) +
+                            " after its replacement had returned");
     }
   }
 
+  long nextSink() { return ++mSinks; }
   long calls() const { return mCalls.load(); }
 
   std::vector<std::string> violations() const {
@@ -122,66 +100,72 @@ class SinkWindows {
 
  private:
   const std::string mKind;
-  std::atomic<long> mGeneration{0};
+  std::atomic<long> mSinks{0};
   std::atomic<long> mCalls{0};
-  // The connector threads, the sink thread and the policy thread, whose
-  // configuration refresh holds the DFD object like a full send does.
-  std::array<std::atomic<long>, kConnectorThreads + 2> mSendStart{};
   mutable std::mutex mMutex;
   std::vector<std::string> mViolations;
 };
 
-// Marks a call that holds a settings object for as long as it runs, also
-// when it ends by raising.
-class InFlight {
+// A sink that checks every call against its own retirement.
+class WindowedSink {
  public:
-  InFlight(SinkWindows& windows, std::size_t thread) : mWindows(windows), mThread(thread) {
-    mWindows.sendStarted(mThread);
-  }
-  ~InFlight() { mWindows.sendEnded(mThread); }
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
+  explicit WindowedSink(SinkWindows& windows) : mWindows(windows), mId(windows.nextSink()) {}
+  // The setter that replaced or removed this sink has returned.
+  void retire() { mRetired.store(true); }
+
+ protected:
+  void arrived(int setting, int value) { mWindows.check(mRetired.load(), mId, setting, value); }
 
  private:
   SinkWindows& mWindows;
-  std::size_t mThread;
+  const long mId;
+  std::atomic<bool> mRetired{false};
 };
 
-class WindowedDFDSink : public IDFDSettingsSink {
+class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
  public:
-  WindowedDFDSink(SinkWindows& windows, long installed)
-      : mWindows(windows), mInstalled(installed) {}
+  using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDFDSetting(int setting, int value) override {
-    mWindows.check(mInstalled, setting, value);
+    arrived(setting, value);
     return true;
   }
-
- private:
-  SinkWindows& mWindows;
-  long mInstalled;
 };
 
-class WindowedDynamicSink : public IDynamicDeviceSettingsSink {
+class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSink {
  public:
-  WindowedDynamicSink(SinkWindows& windows, long installed)
-      : mWindows(windows), mInstalled(installed) {}
+  using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDynamicDeviceSetting(int setting, int value) override {
-    mWindows.check(mInstalled, setting, value);
+    arrived(setting, value);
     return true;
   }
   bool setGradationAdjustmentDuringPrinting(int value) override {
-    mWindows.check(mInstalled, kGradation, value);
+    arrived(kGradation, value);
     return true;
   }
 
  private:
   // Stands for the gradation value in a violation's text.
   static constexpr int kGradation = -1;
+};
 
-  SinkWindows& mWindows;
-  long mInstalled;
+// The sink of one kind installed now; only the sink thread hands sinks over.
+template <class Sink>
+class InstalledSink {
+ public:
+  // Hands over next (or none) through set, then retires the sink it replaced.
+  template <class Setter>
+  void handOver(std::shared_ptr<Sink> next, Setter set) {
+    set(next);
+    if (mCurrent) {
+      mCurrent->retire();
+    }
+    mCurrent = std::move(next);
+  }
+
+ private:
+  std::shared_ptr<Sink> mCurrent;
 };
 
 std::uint32_t stressSeed() {
@@ -287,7 +271,6 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   const auto withDynamicSettings = [&](std::size_t thread, const char* name,
                                        const std::function<void()>& call) {
     activities.set(thread, name);
-    const InFlight inFlight(dynamicWindows, thread);
     try {
       call();
       return true;
@@ -309,7 +292,6 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
         reads[choice].call(access());
       } else if (choice == reads.size()) {
         activities.set(thread, "sendAllDFDSettings");
-        const InFlight inFlight(windows, thread);
         access().sendAllDFDSettings();
       } else if (choice == reads.size() + 1) {
         withDynamicSettings(thread, "sendAllDynamicDeviceSettings",
@@ -354,37 +336,38 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   };
 
   // The connector replaces and removes both sinks, and asks for full sends.
+  InstalledSink<WindowedDFDSink> dfdSink;
+  InstalledSink<WindowedDynamicSink> dynamicSink;
+  const auto setDfdSink = [&](const std::shared_ptr<WindowedDFDSink>& sink) {
+    access().setDFDSettingsSink(sink);
+  };
+  const auto setDynamicSink = [&](const std::shared_ptr<WindowedDynamicSink>& sink) {
+    access().setDynamicDeviceSettingsSink(sink);
+  };
   const auto sinks = [&] {
     std::mt19937 random(seed + 100);
     for (int i = 0; i < kSinkChanges; ++i) {
       switch (random() % 6) {
         case 0:
           activities.set(kSinkThread, "setDFDSettingsSink(sink)");
-          access().setDFDSettingsSink(
-              std::make_shared<WindowedDFDSink>(windows, windows.generation()));
-          windows.sinkChanged();
+          dfdSink.handOver(std::make_shared<WindowedDFDSink>(windows), setDfdSink);
           break;
         case 1:
           activities.set(kSinkThread, "setDFDSettingsSink(null)");
-          access().setDFDSettingsSink(nullptr);
-          windows.sinkChanged();
+          dfdSink.handOver(nullptr, setDfdSink);
           break;
-        case 2: {
+        case 2:
           activities.set(kSinkThread, "sendAllDFDSettings");
-          const InFlight inFlight(windows, kSinkThread);
           access().sendAllDFDSettings();
           break;
-        }
         case 3:
           activities.set(kSinkThread, "setDynamicDeviceSettingsSink(sink)");
-          access().setDynamicDeviceSettingsSink(
-              std::make_shared<WindowedDynamicSink>(dynamicWindows, dynamicWindows.generation()));
-          dynamicWindows.sinkChanged();
+          dynamicSink.handOver(std::make_shared<WindowedDynamicSink>(dynamicWindows),
+                               setDynamicSink);
           break;
         case 4:
           activities.set(kSinkThread, "setDynamicDeviceSettingsSink(null)");
-          access().setDynamicDeviceSettingsSink(nullptr);
-          dynamicWindows.sinkChanged();
+          dynamicSink.handOver(nullptr, setDynamicSink);
           break;
         default:
           withDynamicSettings(kSinkThread, "sendAllDynamicDeviceSettings",
@@ -447,11 +430,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
       const std::string error = sysconfig::fireControllerNotification(2);
       activities.set(self, "engine configuration changed");
       sysconfig::setDfdConfigurationValue(static_cast<int>(random() % 2));
-      std::string refreshError;
-      {
-        const InFlight inFlight(windows, kConnectorThreads + 1);
-        refreshError = sysconfig::fireEngineNotification(11);
-      }
+      const std::string refreshError = sysconfig::fireEngineNotification(11);
       if (!error.empty() || !refreshError.empty()) {
         throw std::runtime_error(error + refreshError);
       }
@@ -518,8 +497,8 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   EXPECT_EQ(vm::existsDir(kMarker), !lastUpgradingAllowed);
 
   // The sinks know the windows of this test: none may stay installed past it.
-  access().setDFDSettingsSink(nullptr);
-  access().setDynamicDeviceSettingsSink(nullptr);
+  dfdSink.handOver(nullptr, setDfdSink);
+  dynamicSink.handOver(nullptr, setDynamicSink);
 }
 
 }  // namespace

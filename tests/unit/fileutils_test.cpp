@@ -1,5 +1,4 @@
 #if !defined(_WIN32)
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -16,6 +15,7 @@
 
 #include "ScratchDirectory.h"
 #include "StandIns.h"
+#include "Unprivileged.h"
 #include "fileutils.h"
 
 namespace vm::test {
@@ -63,15 +63,7 @@ Outcome runUnprivileged(const std::function<void()>& work) {
   return outcome;
 }
 #else
-constexpr uid_t kNobody = 65534;
 constexpr int kCannotTakeOnUser = 77;
-
-void chownTree(const fs::path& root, uid_t user) {
-  ASSERT_EQ(::lchown(root.c_str(), user, user), 0);
-  for (fs::recursive_directory_iterator entry(root), end; entry != end; ++entry) {
-    ASSERT_EQ(::lchown(entry->path().c_str(), user, user), 0) << entry->path();
-  }
-}
 
 // As root every permission check passes, and a removal that ignored
 // permissions would look as if it worked: the tree goes to an unprivileged
@@ -109,7 +101,7 @@ Outcome runUnprivileged(const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+    if (!becomeNobody()) {
       ::_exit(kCannotTakeOnUser);
     }
     work();
@@ -275,6 +267,48 @@ TEST_F(FileUtilsTest, RemoveDirRemovesATreeOfReadOnlyFilesAndDirectoriesWhole) {
   EXPECT_TRUE(outcome.level2Traces.empty()) << outcome.level2Traces.front();
 }
 
+TEST_F(FileUtilsTest, RemoveDirAndRemoveNodeTakeADirectoryNamedWithATrailingSeparator) {
+  const std::function<void(const fs::path&)> removals[] = {
+      [](const fs::path& path) { fileutils::removeDir(path); },
+      [](const fs::path& path) { fileutils::removeNode(path); },
+  };
+  for (const auto& remove : removals) {
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "read-only", 0444);
+
+    remove(tree.string() + "/");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  }
+  EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+}
+
+TEST_F(FileUtilsTest, RemoveDirRemovesAReadOnlyTopDirectoryForItsOwner) {
+  const fs::path tree = mScratch.path() / "marker";
+  makeDirectory(tree);
+  writeFile(tree / "read-only", 0444);
+  makeDirectory(tree / "read-only-directory");
+  writeFile(tree / "read-only-directory/file", 0444);
+  setPermissions(tree / "read-only-directory", 0555);
+  // Not even listable by its owner until made accessible.
+  makeDirectory(tree / "locked-directory");
+  writeFile(tree / "locked-directory/file", 0444);
+  setPermissions(tree / "locked-directory", 0000);
+  setPermissions(tree, 0555);
+
+  handOverToUnprivilegedUser(mScratch.path());
+
+  const Outcome outcome = runUnprivileged([&tree] { fileutils::removeDir(tree.string()); });
+  if (!outcome.possible) {
+    GTEST_SKIP() << "cannot run the removal as the unprivileged user nobody";
+  }
+
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_TRUE(outcome.level2Traces.empty()) << outcome.level2Traces.front();
+}
+
 TEST_F(FileUtilsTest, AnEntryThatCannotBeMadeWritableIsTracedWithErrnoAndKeepsItsDirectory) {
 #if defined(_WIN32)
   GTEST_SKIP() << "POSIX ownership case: only a chmod by someone other than the owner is refused";
@@ -336,6 +370,45 @@ TEST_F(FileUtilsTest, RemoveDirRemovesALinkInsideTheTreeButNothingItPointsTo) {
     EXPECT_EQ(permissionsOf(path), modesBefore[i]) << path;
   }
   EXPECT_TRUE(tracesAt(2).empty());
+}
+
+// The path given may itself be a link: existsDir counts a link to a
+// directory, so removeDir must make that go, as the link alone.
+TEST_F(FileUtilsTest, RemoveDirOfALinkRemovesOnlyALinkToADirectoryAndNeverItsTarget) {
+  if (!canMakeSymbolicLinks()) {
+    GTEST_SKIP() << "this system makes no symbolic links (Wine reports success without making "
+                    "one, and refuses junctions as not supported)";
+  }
+  const fs::path target = mScratch.path() / "target";
+  makeDirectory(target);
+  writeFile(target / "read-only", 0444);
+  setPermissions(target, 0555);
+  writeFile(mScratch.path() / "file", 0444);
+  fs::create_directory_symlink(target, mScratch.path() / "to-directory");
+  fs::create_symlink(mScratch.path() / "file", mScratch.path() / "to-file");
+  fs::create_symlink(mScratch.path() / "missing", mScratch.path() / "dangling");
+
+  struct Case {
+    const char* name;
+    bool removed;
+  } const cases[] = {{"to-directory", true}, {"to-file", false}, {"dangling", false}};
+  for (const Case& c : cases) {
+    dml::dus::control::clearRecords();
+    const std::string link = mScratch / c.name;
+
+    fileutils::removeDir(link);
+
+    EXPECT_EQ(fs::exists(fs::symlink_status(link)), !c.removed) << c.name;
+    const std::vector<std::string> expected{
+        "zel::dvcprx::vosk_morvek::removeDir: Path: [" + link +
+        "] is a link to a directory: the link removed, its target kept"};
+    EXPECT_EQ(tracesAt(3), c.removed ? expected : std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(tracesAt(2).empty()) << c.name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(target / "read-only"));
+  EXPECT_EQ(permissionsOf(target), 0555U);
+  EXPECT_EQ(permissionsOf(target / "read-only"), 0444U);
+  EXPECT_TRUE(fs::is_regular_file(mScratch.path() / "file"));
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -32,12 +29,10 @@ namespace eictl = com_zel::si::EngineInformation::control;
 namespace sysconfig = zel::iface::sysconfig::control;
 namespace connector = zel::dvcprx::vosk_morvek::control;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::RemLin;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
-using zel::dvcprx::vosk_morvek::control::SinkLog;
 
 constexpr const char* kLockName = "VOSK RemAccess";
 
@@ -51,8 +46,11 @@ class RemLinDfdTest : public StandInTest {
     mModule = std::make_shared<RemLin>();
   }
 
+  // The disconnection closes the configuration access, whose clients hold
+  // the module: without it the module, and its DFD object, outlive the test.
   void TearDown() override {
     connector::reset();
+    mModule->disconnectModule();
     mModule.reset();
     StandInTest::TearDown();
   }
@@ -142,18 +140,18 @@ TEST_F(RemLinDfdTest, NullSinkRemovesTheObjectWithoutTheLock) {
   EXPECT_EQ(eictl::disconnectCount(), 1U);
 }
 
-TEST_F(RemLinDfdTest, NewSinkReplacesTheObjectWhileTheLockIsStillHeld) {
+TEST_F(RemLinDfdTest, NewSinkReplacesTheObjectAndTheOldOneGoesAfterTheLockIsReleased) {
   mModule->registerModule();
   auto first = std::make_shared<RecordingDFDSettingsSink>();
   auto second = std::make_shared<RecordingDFDSettingsSink>();
   mModule->setDFDSettingsSink(first);
   mModule->sendAllDFDSettings();
   first->log().clear();
-  std::atomic<int> detachesOutsideTheLock{0};
+  std::atomic<int> detachesUnderTheLock{0};
   dus::setListener([&](const dus::Record& record) {
     if (record.message.rfind("Detaching", 0) == 0 &&
-        !zel::iface::ao::control::isHeldByAnyThread(kLockName)) {
-      ++detachesOutsideTheLock;
+        zel::iface::ao::control::isHeldByAnyThread(kLockName)) {
+      ++detachesUnderTheLock;
     }
   });
 
@@ -163,7 +161,7 @@ TEST_F(RemLinDfdTest, NewSinkReplacesTheObjectWhileTheLockIsStillHeld) {
   eictl::changeValue("dfd_in_velocity", 250);
   eictl::waitForDeliveries();
 
-  EXPECT_EQ(detachesOutsideTheLock, 0);
+  EXPECT_EQ(detachesUnderTheLock, 0);
   EXPECT_EQ(first->log().size(), 0U);
   EXPECT_EQ(second->log().calls().back(), dfdSetting(44, 250));
   EXPECT_EQ(eictl::connectedCount(), 1U);
@@ -244,91 +242,6 @@ TEST_F(RemLinDfdTest, FullSendsOnAnotherThreadSurviveReplacements) {
   EXPECT_TRUE(eictl::deliveryErrors().empty());
   EXPECT_EQ(eictl::connectedCount(), 0U);
   EXPECT_EQ(eictl::observerCount("dfd_in_velocity"), 0U);
-}
-
-// Records every call; once armed, holds the next call in place until
-// released, so that the full send making it keeps its object meanwhile. Every
-// wait is bounded: a test that fails to release does not hang.
-class HoldingDFDSink : public IDFDSettingsSink {
- public:
-  static constexpr std::chrono::seconds kBound{10};
-
-  bool isEngineConnected() const override { return true; }
-  bool setDFDSetting(int setting, int value) override {
-    mLog.append(dfdSetting(setting, value));
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (!mArmed) {
-      return true;
-    }
-    mArmed = false;
-    mHeld = true;
-    mChanged.notify_all();
-    mChanged.wait_for(lock, kBound, [this] { return mReleased; });
-    return true;
-  }
-
-  void holdNextCall() {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mArmed = true;
-  }
-  bool waitUntilHeld() {
-    std::unique_lock<std::mutex> lock(mMutex);
-    return mChanged.wait_for(lock, kBound, [this] { return mHeld; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mReleased = true;
-    mChanged.notify_all();
-  }
-
-  SinkLog& log() { return mLog; }
-
- private:
-  SinkLog mLog;
-  std::mutex mMutex;
-  std::condition_variable mChanged;
-  bool mArmed = false;
-  bool mHeld = false;
-  bool mReleased = false;
-};
-
-// The removed object is still held by a full send on another thread when the
-// setter returns; item changes from then on must not reach its sink, which
-// the connector has taken back.
-TEST_F(RemLinDfdTest, RemovedObjectStillHeldByAFullSendForwardsNoFurtherChange) {
-  mModule->registerModule();
-  auto sink = std::make_shared<HoldingDFDSink>();
-  mModule->setDFDSettingsSink(sink);
-  mModule->sendAllDFDSettings();  // from now on the object forwards changes
-  sink->log().clear();
-
-  sink->holdNextCall();
-  std::thread sender([this] { mModule->sendAllDFDSettings(); });
-  const bool held = sink->waitUntilHeld();
-  EXPECT_TRUE(held);
-  const std::vector<SinkCall> sentBeforeRemoval = sink->log().calls();
-
-  mModule->setDFDSettingsSink(nullptr);
-  const auto observersAfterRemoval = eictl::observerCount("dfd_in_velocity");
-  eictl::changeValue("dfd_in_velocity", 250);
-  eictl::waitForDeliveries();
-  const std::vector<SinkCall> reachedWhileHeld = sink->log().calls();
-
-  sink->release();
-  sender.join();
-  const std::size_t afterTheSend = sink->log().size();
-  eictl::changeValue("dfd_in_velocity", 251);
-  eictl::waitForDeliveries();
-
-  ASSERT_TRUE(held);
-  EXPECT_EQ(sentBeforeRemoval.size(), 1U);
-  EXPECT_EQ(observersAfterRemoval, 0U);
-  EXPECT_EQ(reachedWhileHeld, sentBeforeRemoval);
-  // The held send finishes its own walk, the last call setting 0.
-  EXPECT_EQ(sink->log().calls().back(), dfdSetting(0, 1));
-  EXPECT_EQ(sink->log().size(), afterTheSend);
-  EXPECT_TRUE(eictl::deliveryErrors().empty());
-  EXPECT_EQ(eictl::connectedCount(), 0U);
 }
 
 }  // namespace

@@ -1,0 +1,392 @@
+// The sink-driven objects at the moment their sink is replaced or removed:
+// the old sink is silent once the setter has returned, no object is destroyed
+// under a call running in it, and a sink may call back into the module.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ScriptedSinks.h"
+#include "StandIns.h"
+#include "Sync.h"
+#include "connector_control/ConnectorControl.h"
+#include "connector_control/RecordingSinks.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "inflightgate.h"
+#include "persist_control/ModelControl.h"
+#include "remlin.h"
+#include "sysconfig_control/SystemConfigControl.h"
+
+// Readable sink calls in failure messages.
+namespace zel::dvcprx::vosk_morvek::control {
+static void PrintTo(const SinkCall& call, std::ostream* out) { *out << describe(call); }
+}  // namespace zel::dvcprx::vosk_morvek::control
+
+namespace vm::test {
+namespace {
+
+namespace dus = dml::dus::control;
+namespace eictl = com_zel::si::EngineInformation::control;
+namespace persist = zel::ctlrsvc::persistlib::control;
+namespace sysconfig = zel::iface::sysconfig::control;
+namespace connector = zel::dvcprx::vosk_morvek::control;
+using connector::dynamicSetting;
+using zel::ctlrsvc::persistlib::Resource;
+using zel::dvcprx::vosk_morvek::InFlightGate;
+using zel::dvcprx::vosk_morvek::RemLin;
+
+using Calls = std::vector<connector::SinkCall>;
+
+// A registered module on a model with the settings resources, the trim width
+// (six settings) and one colour setting stored, and three DFD items.
+class SinkLifetimeTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    persist::loadModelFile(fixturePath("dynamic_device_settings_model.json"));
+    mEngineSettings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+    persist::putAttribute(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                          persist::integerValue(3));
+    persist::putAttribute(mEngineSettings, ATTR_TRIM_WIDTH_ADJUST, persist::integerValue(5));
+    eictl::addItem("dfd_c1_min_set_gap", 4);
+    eictl::addItem("dfd_in_velocity", 120);
+    eictl::addItem("dfd_timeout_s3", 7);
+    mModule = std::make_shared<RemLin>();
+    mModule->registerModule();
+  }
+
+  void TearDown() override {
+    connector::reset();
+    mModule->disconnectModule();
+    mModule.reset();
+    StandInTest::TearDown();
+  }
+
+  // The triggers below call these from outside the fixture.
+ public:
+  // An operator's change of one engine setting, delivered.
+  void change(RemAttributeIDEnum attribute, int value) {
+    persist::writeAttribute(mEngineSettings, attribute, persist::integerValue(value));
+    persist::waitForNotifications();
+  }
+
+  void changeItem(const std::string& name, int value) {
+    eictl::changeValue(name, value);
+    eictl::waitForDeliveries();
+  }
+
+ protected:
+  // The dynamic-settings sink, or none, as the connector hands it over.
+  void setDynamicSink(const std::shared_ptr<ScriptedDynamicSink>& sink) {
+    mModule->setDynamicDeviceSettingsSink(sink);
+  }
+  void setDfdSink(const std::shared_ptr<ScriptedDFDSink>& sink) {
+    mModule->setDFDSettingsSink(sink);
+  }
+
+  void expectNoDeliveryErrors() {
+    EXPECT_TRUE(persist::notificationErrors().empty());
+    EXPECT_TRUE(eictl::deliveryErrors().empty());
+  }
+
+  std::shared_ptr<RemLin> mModule;
+  Resource mEngineSettings;
+};
+
+// What makes the module call a sink, and the call of it inside which the sink
+// replaces or removes itself.
+struct Trigger {
+  const char* name;
+  std::size_t replacingCall;
+  std::function<void(SinkLifetimeTest&, RemLin&)> run;
+};
+
+// ---------------------------------------------------------------- the sink calls the setter itself
+
+struct SameThreadCase {
+  const char* label;
+  bool replace;
+};
+
+constexpr SameThreadCase kSameThreadCases[] = {{"removes itself", false},
+                                               {"hands over a new sink", true}};
+
+TEST_F(SinkLifetimeTest, ADynamicSinkThatReplacesItselfHearsNothingAfterItsOwnCall) {
+  const Trigger triggers[] = {
+      {"six-entry change", 2,
+       [](SinkLifetimeTest& test, RemLin&) { test.change(ATTR_TRIM_WIDTH_ADJUST, 9); }},
+      {"full send", 2,
+       [](SinkLifetimeTest&, RemLin& module) { module.sendAllDynamicDeviceSettings(); }},
+  };
+  for (const Trigger& trigger : triggers) {
+    for (const SameThreadCase& c : kSameThreadCases) {
+      SCOPED_TRACE(std::string(trigger.name) + ", sink " + c.label);
+      auto old = std::make_shared<ScriptedDynamicSink>();
+      auto next = c.replace ? std::make_shared<ScriptedDynamicSink>() : nullptr;
+      setDynamicSink(old);
+      old->at(trigger.replacingCall, [&] { setDynamicSink(next); });
+
+      trigger.run(*this, *mModule);
+
+      EXPECT_EQ(old->log().size(), trigger.replacingCall);
+      change(ATTR_COLOR_CAST_CORRECTION_BLACK, 11);
+      EXPECT_EQ(old->log().size(), trigger.replacingCall);
+      if (next) {
+        EXPECT_EQ(next->log().take(), Calls{dynamicSetting(0, 11)});
+      }
+      EXPECT_EQ(persist::subscriptionCount(), c.replace ? 3U : 0U);
+      expectNoDeliveryErrors();
+    }
+  }
+}
+
+// The level-2 traces of the DFD object's destructor, in order.
+std::vector<std::string> destructorTraces() {
+  std::vector<std::string> traces;
+  for (const auto& record :
+       recordsOf(dus::RecordKind::Trace, "::RemDFDSettings::~RemDFDSettings")) {
+    traces.push_back(record.message);
+  }
+  return traces;
+}
+
+const std::vector<std::string> kDestructorTraces = {
+    "", "Detaching from update events for DFD setting [dfd_c1_min_set_gap]",
+    "Detaching from update events for DFD setting [dfd_in_velocity]",
+    "Detaching from update events for DFD setting [dfd_timeout_s3]"};
+
+TEST_F(SinkLifetimeTest, ADfdSinkThatReplacesItselfHearsNothingAfterItsOwnCall) {
+  const Trigger triggers[] = {
+      {"item update", 1,
+       [](SinkLifetimeTest& test, RemLin&) { test.changeItem("dfd_in_velocity", 250); }},
+      {"full send", 2, [](SinkLifetimeTest&, RemLin& module) { module.sendAllDFDSettings(); }},
+  };
+  for (const Trigger& trigger : triggers) {
+    for (const SameThreadCase& c : kSameThreadCases) {
+      SCOPED_TRACE(std::string(trigger.name) + ", sink " + c.label);
+      auto old = std::make_shared<ScriptedDFDSink>();
+      auto next = c.replace ? std::make_shared<ScriptedDFDSink>() : nullptr;
+      setDfdSink(old);
+      mModule->sendAllDFDSettings();
+      const std::size_t replacingCall = old->log().size() + trigger.replacingCall;
+      old->at(replacingCall, [&] { setDfdSink(next); });
+      dus::clearRecords();
+
+      trigger.run(*this, *mModule);
+
+      EXPECT_EQ(old->log().size(), replacingCall);
+      EXPECT_EQ(destructorTraces(), kDestructorTraces);
+      changeItem("dfd_timeout_s3", 8);
+      EXPECT_EQ(old->log().size(), replacingCall);
+      EXPECT_EQ(eictl::connectedCount(), c.replace ? 1U : 0U);
+      if (next) {
+        EXPECT_EQ(next->log().size(), 0U);
+      }
+      expectNoDeliveryErrors();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- another thread replaces the sink
+
+// A call held inside the sink at its k-th call while another thread replaces
+// or removes that sink. The setter must not return while the call is held,
+// and the old sink hears nothing once it has.
+struct HeldCase {
+  const char* name;
+  std::size_t heldCall;
+  std::function<void(SinkLifetimeTest&, RemLin&)> run;
+  // A call that holds the active-object lock makes a new sink wait for the
+  // lock before anything else: only the removal runs beside it.
+  bool holdsTheLock = false;
+};
+
+struct Observed {
+  bool setterDoneWhileHeld = false;
+  std::size_t callsAtSetterReturn = 0;
+  std::size_t callsAtEnd = 0;
+};
+
+template <class Sink>
+Observed holdAndReplace(const std::shared_ptr<Sink>& old, const HeldCase& held,
+                        SinkLifetimeTest& test, RemLin& module,
+                        const std::function<void()>& replace) {
+  Observed observed;
+  const Watchdog watchdog(std::string("a sink replaced during a held ") + held.name);
+  old->holdAt(held.heldCall);
+  Background call([&] { held.run(test, module); });
+  old->waitUntilHeld();
+  // The setter traces when it starts to wait for the held call.
+  Signal setterWaits;
+  dus::setListener([&](const dus::Record& record) {
+    if (record.function == "zel::dvcprx::vosk_morvek::InFlightGate::retire") {
+      setterWaits.set();
+    }
+  });
+  Background setter([&] {
+    replace();
+    observed.callsAtSetterReturn = old->log().size();
+  });
+  setterWaits.wait("the setter's wait for the held call");
+  dus::setListener(nullptr);
+  observed.setterDoneWhileHeld = setter.isDone();
+  old->release();
+  setter.join("the setter");
+  call.join("the held call");
+  persist::waitForNotifications();
+  eictl::waitForDeliveries();
+  observed.callsAtEnd = old->log().size();
+  return observed;
+}
+
+TEST_F(SinkLifetimeTest, ADynamicSinkReplacedDuringAHeldCallHearsNothingAfterTheSetterReturns) {
+  const HeldCase held[] = {
+      {"full send", 3,
+       [](SinkLifetimeTest&, RemLin& module) { module.sendAllDynamicDeviceSettings(); }},
+      {"six-entry change", 2,
+       [](SinkLifetimeTest& test, RemLin&) { test.change(ATTR_TRIM_WIDTH_ADJUST, 9); }},
+      {"shifting offset", 1,
+       [](SinkLifetimeTest&, RemLin& module) { module.setShiftingOffset(-3); }},
+  };
+  for (const HeldCase& c : held) {
+    for (const bool replace : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? ", replaced" : ", removed"));
+      auto old = std::make_shared<ScriptedDynamicSink>();
+      auto next = replace ? std::make_shared<ScriptedDynamicSink>() : nullptr;
+      setDynamicSink(old);
+
+      const Observed observed =
+          holdAndReplace(old, c, *this, *mModule, [&] { setDynamicSink(next); });
+
+      EXPECT_FALSE(observed.setterDoneWhileHeld);
+      EXPECT_EQ(observed.callsAtSetterReturn, c.heldCall);
+      EXPECT_EQ(observed.callsAtEnd, c.heldCall);
+      if (next) {
+        EXPECT_EQ(next->log().size(), 0U);
+        change(ATTR_COLOR_CAST_CORRECTION_BLACK, 12);
+        EXPECT_EQ(next->log().take(), Calls{dynamicSetting(0, 12)});
+      }
+      expectNoDeliveryErrors();
+    }
+  }
+}
+
+TEST_F(SinkLifetimeTest, ADfdSinkReplacedDuringAHeldCallHearsNothingAfterTheSetterReturns) {
+  // The counts are those after the first full send (four calls).
+  const HeldCase held[] = {
+      {"full send", 6, [](SinkLifetimeTest&, RemLin& module) { module.sendAllDFDSettings(); }},
+      {"item update", 5,
+       [](SinkLifetimeTest& test, RemLin&) { test.changeItem("dfd_in_velocity", 250); }},
+      {"configuration refresh", 5,
+       [](SinkLifetimeTest&, RemLin&) {
+         sysconfig::setDfdConfigurationValue(1);
+         EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+       },
+       true},
+  };
+  for (const HeldCase& c : held) {
+    for (const bool replace : {true, false}) {
+      if (replace && c.holdsTheLock) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(c.name) + (replace ? ", replaced" : ", removed"));
+      sysconfig::setDfdConfigurationValue(0);
+      auto old = std::make_shared<ScriptedDFDSink>();
+      auto next = replace ? std::make_shared<ScriptedDFDSink>() : nullptr;
+      setDfdSink(old);
+      mModule->sendAllDFDSettings();
+      ASSERT_EQ(old->log().size(), 4U);
+
+      const Observed observed = holdAndReplace(old, c, *this, *mModule, [&] { setDfdSink(next); });
+
+      EXPECT_FALSE(observed.setterDoneWhileHeld);
+      EXPECT_EQ(observed.callsAtSetterReturn, c.heldCall);
+      EXPECT_EQ(observed.callsAtEnd, c.heldCall);
+      changeItem("dfd_timeout_s3", 8);
+      EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+      EXPECT_EQ(old->log().size(), c.heldCall);
+      EXPECT_EQ(eictl::connectedCount(), replace ? 1U : 0U);
+      expectNoDeliveryErrors();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- a sink that takes the lock
+
+// The sink asks for the upgrade policy (which takes the active-object lock)
+// from within its call while another thread replaces it: both finish.
+TEST_F(SinkLifetimeTest, ASinkTakingTheLockWhileItIsReplacedDoesNotDeadlock) {
+  for (const bool dfd : {false, true}) {
+    SCOPED_TRACE(dfd ? "DFD item update" : "engine setting change");
+    const Watchdog watchdog("a sink taking the lock while it is replaced");
+    auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+    auto dfdSink = std::make_shared<ScriptedDFDSink>();
+    setDynamicSink(dynamicSink);
+    setDfdSink(dfdSink);
+    mModule->sendAllDFDSettings();
+    SinkScript& script = dfd ? static_cast<SinkScript&>(*dfdSink) : *dynamicSink;
+    Signal inCall;
+    Signal setterStarted;
+    bool asked = false;
+    script.at(script.log().size() + 1, [&] {
+      inCall.set();
+      setterStarted.wait("the setter's start");
+      mModule->isUpgradingPolicyManual();
+      asked = true;
+    });
+
+    Background delivery([&] {
+      if (dfd) {
+        changeItem("dfd_in_velocity", 250);
+      } else {
+        change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+      }
+    });
+    inCall.wait("the sink call");
+    Background setter([&] {
+      setterStarted.set();
+      if (dfd) {
+        setDfdSink(std::make_shared<ScriptedDFDSink>());
+      } else {
+        setDynamicSink(std::make_shared<ScriptedDynamicSink>());
+      }
+    });
+    setter.join("the setter");
+    delivery.join("the delivery");
+
+    EXPECT_TRUE(asked);
+    expectNoDeliveryErrors();
+  }
+}
+
+// ---------------------------------------------------------------- the gate itself
+
+TEST(InFlightGateTest, RetiringFromInsideKeepsTheOwnerUntilTheOutermostPassLeaves) {
+  auto owner = std::make_shared<InFlightGate>();
+  const std::weak_ptr<InFlightGate> watched = owner;
+  bool openInside = true;
+  bool refusedInside = false;
+  {
+    const InFlightGate::Pass outer(*owner);
+    ASSERT_TRUE(outer);
+    {
+      const InFlightGate::Pass inner(*owner);
+      owner->retire(owner);
+      openInside = owner->isOpen();
+      const InFlightGate::Pass late(*owner);
+      refusedInside = !late;
+      owner.reset();
+    }
+    EXPECT_FALSE(watched.expired());
+  }
+  EXPECT_FALSE(openInside);
+  EXPECT_TRUE(refusedInside);
+  EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace vm::test
