@@ -244,6 +244,7 @@ void SimulatedController::runLifeCycleStep(const std::string& step) {
 
 std::vector<std::string> SimulatedController::takeConfirmations() {
   std::vector<std::string> steps;
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
   for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsChecked)) {
     steps.push_back(confirmation.module == kModuleName
                         ? confirmation.step
@@ -277,11 +278,14 @@ std::string SimulatedController::dumpModel(const std::string& resource) {
 }
 
 std::vector<SinkCall> SimulatedController::takeSinkCalls() {
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
   return since(mSinks.log().calls(), mSinkCallsChecked);
 }
 
 std::vector<Record> SimulatedController::takeRecords() {
-  return since(recordsSnapshot(), mRecordsChecked);
+  auto records = recordsSnapshot();
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
+  return since(records, mRecordsChecked);
 }
 
 void SimulatedController::settle() {

@@ -86,6 +86,8 @@ class SimulatedController : public IWorld {
   BranchBoard mBranches;
   std::mutex mRecordsMutex;
   std::vector<Record> mRecords;
+  // The checks' cursors: steps of concurrent branches may check at once.
+  std::mutex mChecksMutex;
   std::size_t mRecordsChecked = 0;
   std::size_t mRecordsShown = 0;
   std::size_t mSinkCallsChecked = 0;
