@@ -16,6 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (isResourcePath == resourcePath.steps.empty() || (!isResourcePath && resourcePath.absolute)) {
     __builtin_trap();
   }
+  // The bench's form (positions allowed) says where a refused path goes wrong,
+  // always inside the text or just past it, and accepts whatever the module's form does.
+  detail::ResourcePath benchPath;
+  detail::PathFault fault;
+  const bool isBenchPath = detail::parseResourcePath(text, benchPath, fault, true);
+  if ((!isBenchPath && (fault.offset > text.size() || fault.expected.empty())) ||
+      (isResourcePath && !isBenchPath)) {
+    __builtin_trap();
+  }
   detail::AttributePath attributePath;
   if (!detail::parseAttributePath(text, attributePath) && !attributePath.types.empty()) {
     __builtin_trap();

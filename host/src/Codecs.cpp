@@ -1,6 +1,7 @@
 #include "Codecs.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/locale/encoding_utf.hpp>
 #include <exception>
 #include <functional>
 #include <set>
@@ -30,50 +31,6 @@ T scalarAs(const YAML::Node& node, const char* expected) {
     throw NodeError(node,
                     std::string("expected ") + expected + ", found \"" + node.Scalar() + "\"");
   }
-}
-
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (codePoint >> 18));
-    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
-// Decodes UTF-8; false on a malformed sequence.
-bool decodeUtf8(const std::string& text, std::wstring& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-      return false;
-    }
-    std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next >> 6) != 0x2) {
-        return false;
-      }
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    out += static_cast<wchar_t>(codePoint);
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
 }
 
 // The fields of a nested value, each with how to read it from its node and
@@ -199,12 +156,15 @@ std::string Codec<std::string>::decode(const YAML::Node& node) {
 }
 YAML::Node Codec<std::string>::encode(const std::string& value) { return YAML::Node(value); }
 
+// Overlong forms, surrogates and code points past U+10FFFF are refused; where
+// wchar_t has 16 bits a character past U+FFFF becomes a surrogate pair.
 std::wstring Codec<std::wstring>::decode(const YAML::Node& node) {
-  std::wstring text;
-  if (!decodeUtf8(requireScalar(node, "a text").Scalar(), text)) {
+  const auto& text = requireScalar(node, "a text").Scalar();
+  try {
+    return boost::locale::conv::utf_to_utf<wchar_t>(text, boost::locale::conv::stop);
+  } catch (const boost::locale::conv::conversion_error&) {
     throw NodeError(node, "expected a text in UTF-8");
   }
-  return text;
 }
 YAML::Node Codec<std::wstring>::encode(const std::wstring& value) {
   return YAML::Node(utf8(value));
@@ -394,11 +354,7 @@ std::string canonicalText(const YAML::Node& node) {
 }
 
 std::string utf8(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t character : text) {
-    appendUtf8(out, static_cast<std::uint32_t>(character));
-  }
-  return out;
+  return boost::locale::conv::utf_to_utf<char>(text, boost::locale::conv::skip);
 }
 
 }  // namespace vm::host

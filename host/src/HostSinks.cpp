@@ -1,54 +1,164 @@
 #include "HostSinks.h"
 
+#include <stdexcept>
+
 namespace vm::host {
 
 namespace vosk = zel::dvcprx::vosk_morvek;
 namespace ccontrol = zel::dvcprx::vosk_morvek::control;
 
+SinkBench::SinkBench(std::string name, int holdAt) : mName(std::move(name)), mHoldAt(holdAt) {}
+
+void SinkBench::arrive(const SinkCall& call) {
+  // Far longer than any held call needs; it only keeps a broken scenario
+  // from holding the module's thread for ever.
+  constexpr std::chrono::seconds kHoldWatchdog{60};
+  std::unique_lock<std::mutex> lock(mMutex);
+  mLog.push_back(call);
+  if (++mCalls != mHoldAt || mReleased) {
+    return;
+  }
+  mHolding = true;
+  mChanged.notify_all();
+  mTimedOut = !mChanged.wait_for(lock, kHoldWatchdog, [this] { return mReleased; });
+  mHolding = false;
+  mChanged.notify_all();
+}
+
+bool SinkBench::awaitHold(std::chrono::milliseconds watchdog) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  return mChanged.wait_for(lock, watchdog, [this] { return mHolding; });
+}
+
+bool SinkBench::release(std::chrono::milliseconds watchdog) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  if (!mChanged.wait_for(lock, watchdog, [this] { return mHolding; })) {
+    return false;
+  }
+  mReleased = true;
+  mChanged.notify_all();
+  return true;
+}
+
+void SinkBench::releaseAll() {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  mReleased = true;
+  mChanged.notify_all();
+}
+
+bool SinkBench::holding() const {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  return mHolding;
+}
+
+int SinkBench::callCount() const {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  return mCalls;
+}
+
+bool SinkBench::holdTimedOut() const {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  return mTimedOut;
+}
+
+std::vector<SinkCall> SinkBench::takeCalls() {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<SinkCall> fresh(mLog.begin() + static_cast<std::ptrdiff_t>(mTaken), mLog.end());
+  mTaken = mLog.size();
+  return fresh;
+}
+
 namespace {
 
-// Each sink shares the log, so a sink the module still holds after the run
+// Each sink shares the logs, so a sink the module still holds after the run
 // never writes into freed memory.
 class DynamicSink : public vosk::IDynamicDeviceSettingsSink {
  public:
-  explicit DynamicSink(std::shared_ptr<ccontrol::SinkLog> log) : mLog(std::move(log)) {}
+  DynamicSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkBench> bench)
+      : mLog(std::move(log)), mBench(std::move(bench)) {}
   bool isEngineConnected() const override { return true; }
   bool setDynamicDeviceSetting(int setting, int value) override {
-    mLog->append(ccontrol::dynamicSetting(setting, value));
+    arrive(ccontrol::dynamicSetting(setting, value));
     return true;
   }
   bool setGradationAdjustmentDuringPrinting(int value) override {
-    mLog->append(ccontrol::gradation(value));
+    arrive(ccontrol::gradation(value));
     return true;
   }
 
  private:
+  void arrive(const SinkCall& call) {
+    mLog->append(call);
+    if (mBench) {
+      mBench->arrive(call);
+    }
+  }
+
   std::shared_ptr<ccontrol::SinkLog> mLog;
+  std::shared_ptr<SinkBench> mBench;
 };
 
 class DfdSink : public vosk::IDFDSettingsSink {
  public:
-  explicit DfdSink(std::shared_ptr<ccontrol::SinkLog> log) : mLog(std::move(log)) {}
+  DfdSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkBench> bench)
+      : mLog(std::move(log)), mBench(std::move(bench)) {}
   bool isEngineConnected() const override { return true; }
   bool setDFDSetting(int setting, int value) override {
-    mLog->append(ccontrol::dfdSetting(setting, value));
+    const auto call = ccontrol::dfdSetting(setting, value);
+    mLog->append(call);
+    if (mBench) {
+      mBench->arrive(call);
+    }
     return true;
   }
 
  private:
   std::shared_ptr<ccontrol::SinkLog> mLog;
+  std::shared_ptr<SinkBench> mBench;
 };
 
 }  // namespace
 
 HostSinks::HostSinks() : mLog(std::make_shared<ccontrol::SinkLog>()) {}
 
-std::shared_ptr<vosk::IDynamicDeviceSettingsSink> HostSinks::dynamicDeviceSettingsSink() {
-  return std::make_shared<DynamicSink>(mLog);
+// A sink the module still holds must not keep a thread waiting.
+HostSinks::~HostSinks() { releaseAll(); }
+
+std::shared_ptr<SinkBench> HostSinks::benchFor(const SinkSpec& spec) {
+  if (spec.name.empty()) {
+    return nullptr;
+  }
+  const std::lock_guard<std::mutex> lock(mMutex);
+  auto& bench = mBenches[spec.name];
+  if (!bench) {
+    bench = std::make_shared<SinkBench>(spec.name, spec.holdAt);
+  }
+  return bench;
 }
 
-std::shared_ptr<vosk::IDFDSettingsSink> HostSinks::dfdSettingsSink() {
-  return std::make_shared<DfdSink>(mLog);
+std::shared_ptr<vosk::IDynamicDeviceSettingsSink> HostSinks::dynamicDeviceSettingsSink(
+    const SinkSpec& spec) {
+  return std::make_shared<DynamicSink>(mLog, benchFor(spec));
+}
+
+std::shared_ptr<vosk::IDFDSettingsSink> HostSinks::dfdSettingsSink(const SinkSpec& spec) {
+  return std::make_shared<DfdSink>(mLog, benchFor(spec));
+}
+
+SinkBench& HostSinks::bench(const std::string& name) {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  const auto found = mBenches.find(name);
+  if (found == mBenches.end()) {
+    throw std::runtime_error("no sink named \"" + name + "\" was handed over");
+  }
+  return *found->second;
+}
+
+void HostSinks::releaseAll() {
+  const std::lock_guard<std::mutex> lock(mMutex);
+  for (auto& [name, bench] : mBenches) {
+    bench->releaseAll();
+  }
 }
 
 }  // namespace vm::host

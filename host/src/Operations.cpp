@@ -14,8 +14,11 @@ using vosk::IRemAccess;
 
 namespace {
 
-// A sink argument is "recording" (a sink the host records) or "null".
-enum class SinkChoice { Recording, Null };
+// A sink argument is "recording", {recording: NAME, hold-at: K} or "null".
+struct SinkChoice {
+  bool null = false;
+  SinkSpec spec;
+};
 
 template <class T>
 struct Argument {
@@ -24,24 +27,49 @@ struct Argument {
   static T make(const Stored& stored, ISinkFactory&) { return stored; }
 };
 
+SinkChoice decodeNamedSink(const YAML::Node& node) {
+  SinkChoice choice;
+  for (const auto& entry : node) {
+    const auto key = entry.first.Scalar();
+    if (key == "recording") {
+      choice.spec.name = Codec<std::string>::decode(entry.second);
+    } else if (key == "hold-at") {
+      choice.spec.holdAt = Codec<int>::decode(entry.second);
+    } else {
+      throw NodeError(entry.first,
+                      "expected a key of a named sink (recording, hold-at), found \"" + key + "\"");
+    }
+  }
+  if (choice.spec.name.empty()) {
+    throw NodeError(node, "expected a named sink: {recording: NAME, hold-at: K}");
+  }
+  if (choice.spec.holdAt < 0) {
+    throw NodeError(node["hold-at"], "expected hold-at to be a call number from 1 (0: never)");
+  }
+  return choice;
+}
+
 SinkChoice decodeSinkChoice(const YAML::Node& node) {
+  if (node.IsMap()) {
+    return decodeNamedSink(node);
+  }
   const auto text = node.IsScalar() ? node.Scalar() : std::string();
   if (text == "recording") {
-    return SinkChoice::Recording;
+    return {};
   }
   if (node.IsNull() || text == "null") {
-    return SinkChoice::Null;
+    return {true, {}};
   }
-  throw NodeError(node, "expected a sink: recording or null");
+  throw NodeError(node, "expected a sink: recording, {recording: NAME, hold-at: K} or null");
 }
 
 template <>
 struct Argument<std::shared_ptr<vosk::IDynamicDeviceSettingsSink>> {
   using Stored = SinkChoice;
   static Stored decode(const YAML::Node& node) { return decodeSinkChoice(node); }
-  static std::shared_ptr<vosk::IDynamicDeviceSettingsSink> make(Stored choice,
+  static std::shared_ptr<vosk::IDynamicDeviceSettingsSink> make(const Stored& choice,
                                                                 ISinkFactory& sinks) {
-    return choice == SinkChoice::Recording ? sinks.dynamicDeviceSettingsSink() : nullptr;
+    return choice.null ? nullptr : sinks.dynamicDeviceSettingsSink(choice.spec);
   }
 };
 
@@ -49,8 +77,8 @@ template <>
 struct Argument<std::shared_ptr<vosk::IDFDSettingsSink>> {
   using Stored = SinkChoice;
   static Stored decode(const YAML::Node& node) { return decodeSinkChoice(node); }
-  static std::shared_ptr<vosk::IDFDSettingsSink> make(Stored choice, ISinkFactory& sinks) {
-    return choice == SinkChoice::Recording ? sinks.dfdSettingsSink() : nullptr;
+  static std::shared_ptr<vosk::IDFDSettingsSink> make(const Stored& choice, ISinkFactory& sinks) {
+    return choice.null ? nullptr : sinks.dfdSettingsSink(choice.spec);
   }
 };
 
@@ -188,6 +216,14 @@ const Operation* findOperation(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+std::vector<std::string> operationNames() {
+  std::vector<std::string> names;
+  for (const auto& operation : operations()) {
+    names.push_back(operation.name);
+  }
+  return names;
 }
 
 }  // namespace vm::host

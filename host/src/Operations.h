@@ -12,13 +12,22 @@
 
 namespace vm::host {
 
+// A recording sink as a scenario names it: "recording" (the host's shared
+// log only), or {recording: NAME, hold-at: K}, a sink with a log of its own
+// that holds its K-th call until a release step (0: never).
+struct SinkSpec {
+  std::string name;
+  int holdAt = 0;
+};
+
 // What a call needs besides the interface: the sinks a scenario hands over.
 class ISinkFactory {
  public:
   virtual ~ISinkFactory() = default;
   virtual std::shared_ptr<zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink>
-  dynamicDeviceSettingsSink() = 0;
-  virtual std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> dfdSettingsSink() = 0;
+  dynamicDeviceSettingsSink(const SinkSpec& spec) = 0;
+  virtual std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> dfdSettingsSink(
+      const SinkSpec& spec) = 0;
 };
 
 // A call with its arguments decoded; returns the result's canonical node
@@ -40,5 +49,6 @@ struct Operation {
 // The 36 operations in interface order.
 const std::vector<Operation>& operations();
 const Operation* findOperation(const std::string& name);
+std::vector<std::string> operationNames();
 
 }  // namespace vm::host

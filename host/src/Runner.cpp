@@ -3,22 +3,27 @@
 #include <ostream>
 
 #include "dmldus_control/DusControl.h"
+#include "steps/StepKit.h"
 
 namespace vm::host {
 
 namespace dcontrol = dml::dus::control;
 
-Tally& Tally::operator+=(const Tally& other) {
-  stepsPassed += other.stepsPassed;
-  stepsFailed += other.stepsFailed;
-  expectationsPassed += other.expectationsPassed;
-  expectationsFailed += other.expectationsFailed;
-  return *this;
-}
+namespace {
+
+constexpr const char* kRed = "\033[31m";
+constexpr const char* kGreen = "\033[32m";
+
+}  // namespace
 
 Timeline::Timeline(std::ostream& out, const RunOptions& options) : mOut(out), mOptions(options) {}
 
+std::string Timeline::painted(const std::string& text, const char* colour) const {
+  return mOptions.colour ? colour + text + "\033[0m" : text;
+}
+
 void Timeline::beginScenario(const Scenario& scenario) {
+  mFileName = scenario.fileName;
   if (!mOptions.quiet) {
     mOut << "scenario " << scenario.name << " (" << scenario.fileName << ")\n";
   }
@@ -30,10 +35,15 @@ void Timeline::step(int index, const Step& step, const StepOutcome& outcome,
     return;
   }
   mOut << "  " << index << ". ";
-  if (step.line > 0) {
+  if (!outcome.passed) {
+    mOut << "[" << mFileName << (step.line > 0 ? ":" + std::to_string(step.line) : "") << "] ";
+  } else if (step.line > 0) {
     mOut << "[line " << step.line << "] ";
   }
-  mOut << step.summary << (outcome.passed ? "" : "  FAILED") << '\n';
+  mOut << step.summary << (outcome.passed ? "" : "  " + painted("FAILED", kRed)) << '\n';
+  for (const auto& line : outcome.observed) {
+    mOut << "       " << line << '\n';
+  }
   crossingsOf(crossings);
   for (const auto& detail : outcome.details) {
     mOut << "       " << detail << '\n';
@@ -63,16 +73,17 @@ void Timeline::endScenario(const Tally& tally) {
   if (mOptions.quiet && !tally.failed()) {
     return;
   }
-  mOut << "  " << (tally.failed() ? "FAILED" : "passed") << ": " << tally.stepsPassed
-       << " steps passed, " << tally.stepsFailed << " failed\n";
+  mOut << "  " << (tally.failed() ? painted("FAILED", kRed) : painted("passed", kGreen)) << ": "
+       << mFileName << ": " << tally.stepsPassed << " steps passed, " << tally.stepsFailed
+       << " failed\n";
 }
 
-void Timeline::summary(const Tally& tally) {
-  mOut << "expectations: " << tally.expectationsPassed << " passed, " << tally.expectationsFailed
-       << " failed\n";
-  mOut << tally.stepsPassed << " steps passed, " << tally.stepsFailed << " failed; "
-       << tally.expectationsPassed << " expectations passed, " << tally.expectationsFailed
-       << " failed\n";
+void Timeline::summary(int scenariosPassed, int scenariosFailed, const Tally& tally) {
+  const bool failed = scenariosFailed > 0;
+  mOut << (failed ? painted("FAILED", kRed) : painted("passed", kGreen)) << ": " << scenariosPassed
+       << " scenarios passed, " << scenariosFailed << " failed; " << tally.stepsPassed
+       << " steps passed, " << tally.stepsFailed << " failed; " << tally.expectationsPassed
+       << " expectations passed, " << tally.expectationsFailed << " failed\n";
 }
 
 namespace {
@@ -91,40 +102,109 @@ Step lifeCycleStep(const std::string& name) {
   return step;
 }
 
+std::string caseName(const Step& step) {
+  return (step.line > 0 ? "line " + std::to_string(step.line) + ": " : std::string()) +
+         step.summary;
+}
+
+std::string failureText(const Check& check) {
+  std::string text = "expected: " + check.expected + "\nactual:   " + check.actual;
+  for (const auto& difference : check.differences) {
+    text += "\n  " + difference;
+  }
+  return text;
+}
+
+// Each expectation of the step is a case, and so is each fault it raised.
+void reportStep(const Step& step, const StepOutcome& outcome, ScenarioReport& report) {
+  const auto name = caseName(step);
+  const bool several = outcome.checks.size() + outcome.raised.size() > 1;
+  int number = 0;
+  const auto caseOf = [&](bool passed, const std::string& failure) {
+    ++number;
+    report.cases.push_back(
+        {several ? name + " (" + std::to_string(number) + ")" : name, step.line, passed, failure});
+  };
+  for (const auto& check : outcome.checks) {
+    caseOf(check.met, check.met ? std::string() : failureText(check));
+  }
+  for (const auto& raised : outcome.raised) {
+    caseOf(false, raised);
+  }
+}
+
+// The engine calls of a step, as the expectation a recording adds after it.
+YAML::Node sinkCallCheck(const std::vector<SinkCall>& calls) {
+  YAML::Node step(YAML::NodeType::Map);
+  step["expect-sink-calls"] = encodeSinkCalls(calls);
+  return step;
+}
+
 }  // namespace
 
-Tally runScenario(const Scenario& scenario, const RunOptions& options, Timeline& timeline) {
+ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Timeline& timeline) {
   timeline.beginScenario(scenario);
-  Tally tally;
+  ScenarioRun result;
+  auto& report = result.report;
+  report.fileName = scenario.fileName;
+  report.name = scenario.name;
+  Tally& tally = report.tally;
   SimulatedController controller(options.libraryPath);
   int index = 0;
-  const auto run = [&](const Step& step) {
+  const auto run = [&](const Step& step, YAML::Node* recording) {
     StepOutcome outcome;
     try {
       step.run(controller, outcome);
     } catch (const std::exception& error) {
+      outcome.threw = true;
       outcome.fail(std::string("raised: ") + error.what());
     }
     controller.settle();
-    timeline.step(++index, step, outcome, controller.takeCrossings());
+    auto crossings = controller.takeCrossings();
+    // The module stopped at the write that raised: it was not done.
+    if (outcome.threw && crossings.endedWithWrite) {
+      crossings.modelWrites.back() += "  (raised, not done)";
+    }
+    timeline.step(++index, step, outcome, crossings);
+    reportStep(step, outcome, report);
     ++(outcome.passed ? tally.stepsPassed : tally.stepsFailed);
     tally.expectationsPassed += outcome.expectationsPassed;
     tally.expectationsFailed += outcome.expectationsFailed;
+    if (recording == nullptr || !step.source.IsMap()) {
+      return;
+    }
+    // The recording checks every engine call right after the step that made
+    // it, so the scenario's own checks of the shared log give way to those.
+    if (step.kind != "expect-sink-calls" || step.source["expect-sink-calls"].IsMap()) {
+      recording->push_back(outcome.recorded.IsMap() ? outcome.recorded : step.source);
+    }
+    if (!crossings.engine.empty()) {
+      recording->push_back(sinkCallCheck(crossings.engine));
+    }
   };
+  YAML::Node setup(YAML::NodeType::Sequence);
+  YAML::Node steps(YAML::NodeType::Sequence);
   for (const auto& step : scenario.setup) {
-    run(step);
+    run(step, options.record ? &setup : nullptr);
   }
   if (scenario.autoLifeCycle) {
-    run(lifeCycleStep("startup"));
+    run(lifeCycleStep("startup"), nullptr);
   }
   for (const auto& step : scenario.steps) {
-    run(step);
+    run(step, options.record ? &steps : nullptr);
   }
   if (scenario.autoLifeCycle) {
-    run(lifeCycleStep("shutdown"));
+    run(lifeCycleStep("shutdown"), nullptr);
   }
   timeline.endScenario(tally);
-  return tally;
+  if (options.record) {
+    result.recording = YAML::Clone(scenario.source);
+    if (setup.size() > 0) {
+      result.recording["setup"] = setup;
+    }
+    result.recording["steps"] = steps;
+  }
+  return result;
 }
 
 }  // namespace vm::host

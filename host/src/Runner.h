@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "Report.h"
 #include "Scenario.h"
 #include "SimulatedController.h"
 
@@ -13,20 +14,13 @@ struct RunOptions {
   std::string libraryPath;
   std::set<int> traceLevels{2};  // trace levels the timeline shows
   bool quiet = false;
+  bool colour = false;
+  bool record = false;  // keep each step as a recording writes it back
 };
 
-struct Tally {
-  int stepsPassed = 0;
-  int stepsFailed = 0;
-  int expectationsPassed = 0;
-  int expectationsFailed = 0;
-
-  Tally& operator+=(const Tally& other);
-  bool failed() const { return stepsFailed > 0 || expectationsFailed > 0; }
-};
-
-// Prints the run: each step, what crossed each boundary under it, and the
-// expected and actual values of a failed expectation.
+// Prints the run: each step, what it observed and what crossed each boundary
+// under it, and the expected and actual values of a failed expectation. A
+// failed step names its scenario file, so a run of several files stays clear.
 class Timeline {
  public:
   Timeline(std::ostream& out, const RunOptions& options);
@@ -34,18 +28,28 @@ class Timeline {
   void beginScenario(const Scenario& scenario);
   void step(int index, const Step& step, const StepOutcome& outcome, const Crossings& crossings);
   void endScenario(const Tally& tally);
-  void summary(const Tally& tally);
+  // One line for the whole run.
+  void summary(int scenariosPassed, int scenariosFailed, const Tally& tally);
 
  private:
   void crossingsOf(const Crossings& crossings);
+  std::string painted(const std::string& text, const char* colour) const;
 
   std::ostream& mOut;
   const RunOptions& mOptions;
+  std::string mFileName;
+};
+
+// What a run of one scenario gives: the report, and with RunOptions::record
+// the scenario as it would be written back.
+struct ScenarioRun {
+  ScenarioReport report;
+  YAML::Node recording;
 };
 
 // Runs one scenario against a freshly loaded module: its set-up steps, the
 // framework's start-up (unless the scenario drives the life cycle), its
 // steps, and the shut-down.
-Tally runScenario(const Scenario& scenario, const RunOptions& options, Timeline& timeline);
+ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Timeline& timeline);
 
 }  // namespace vm::host

@@ -1,23 +1,45 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include <yaml-cpp/yaml.h>
 
 #include "World.h"
 
 namespace vm::host {
 
-// What one step did: whether it passed, how many expectations it checked, and
-// the lines that explain a failure (expected beside actual).
+// One expectation as checked: what was expected, what was found, and, when
+// both sides are structured, the fields where they differ.
+struct Check {
+  bool met = true;
+  std::string expected;
+  std::string actual;
+  std::vector<std::string> differences;
+};
+
+// What one step did: whether it passed, the expectations it checked, what it
+// raised unexpectedly, what it observed (a call's result), and the lines that
+// explain a failure (expected beside actual).
 struct StepOutcome {
   bool passed = true;
   int expectationsPassed = 0;
   int expectationsFailed = 0;
+  std::vector<Check> checks;
+  std::vector<std::string> raised;
+  bool threw = false;  // the action raised, whether or not the step expected it
+  std::vector<std::string> observed;
   std::vector<std::string> details;
+  // The step as a recording writes it back, with what was observed as its
+  // expectations; not a map: the step as written.
+  YAML::Node recorded;
 
-  void expectation(bool met, const std::string& expected, const std::string& actual);
+  void expectation(bool met, const std::string& expected, const std::string& actual,
+                   const std::vector<std::string>& differences = {});
   void fail(const std::string& detail);
+  void observe(const std::string& line);
 };
 
 // One step, validated and bound to its decoded arguments.
@@ -25,6 +47,7 @@ struct Step {
   std::string kind;
   int line = 0;
   std::string summary;
+  YAML::Node source;  // the step as written, for recordings
   std::function<void(IWorld&, StepOutcome&)> run;
 };
 
@@ -36,14 +59,17 @@ struct Scenario {
   bool autoLifeCycle = true;
   std::vector<Step> setup;  // before start-up
   std::vector<Step> steps;
+  YAML::Node source;  // the document as written, for recordings
 };
 
 // Parses and validates a whole scenario before anything runs. Raises
 // ScenarioError "file:line: expected ..." at the first fault.
 Scenario parseScenario(const std::string& text, const std::string& fileName);
 
-// Reads the file first; an unreadable file raises ScenarioError too.
+// Reads the file first; a directory or an unreadable file raises ScenarioError too.
 Scenario loadScenarioFile(const std::string& path);
+// The same for a scenario read from a stream (standard input), named fileName.
+Scenario loadScenarioStream(std::istream& in, const std::string& fileName);
 
 // The step kinds the parser knows, for messages and the reference.
 std::vector<std::string> stepKinds();

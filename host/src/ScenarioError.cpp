@@ -2,17 +2,25 @@
 
 namespace vm::host {
 
-ScenarioError::ScenarioError(const std::string& fileName, int line, const std::string& what)
-    : std::runtime_error(fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                         what),
-      mLine(line) {}
+namespace {
+
+std::string placed(const std::string& fileName, int line, int column) {
+  if (line <= 0) {
+    return fileName;
+  }
+  return fileName + ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
+}
+
+}  // namespace
+
+ScenarioError::ScenarioError(const std::string& fileName, int line, int column,
+                             const std::string& what)
+    : std::runtime_error(placed(fileName, line, column) + ": " + what), mLine(line) {}
 
 NodeError::NodeError(const YAML::Node& node, const std::string& expected)
-    : NodeError(lineOf(node), expected) {}
-
-NodeError::NodeError(int line, const std::string& expected)
-    : std::runtime_error(expected), mLine(line) {}
+    : std::runtime_error(expected), mLine(lineOf(node)), mColumn(columnOf(node)) {}
 
 int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
+int columnOf(const YAML::Node& node) { return node.Mark().column + 1; }
 
 }  // namespace vm::host

@@ -7,11 +7,12 @@
 
 namespace vm::host {
 
-// A scenario that cannot be run, named by its file and line:
-// "file:line: expected ...".
+// A scenario that cannot be run, named by its file, line and column:
+// "file:line:column: expected ..." (only "file: ..." when the fault is the
+// file itself).
 class ScenarioError : public std::runtime_error {
  public:
-  ScenarioError(const std::string& fileName, int line, const std::string& what);
+  ScenarioError(const std::string& fileName, int line, int column, const std::string& what);
   int line() const noexcept { return mLine; }
 
  private:
@@ -23,14 +24,16 @@ class ScenarioError : public std::runtime_error {
 class NodeError : public std::runtime_error {
  public:
   NodeError(const YAML::Node& node, const std::string& expected);
-  NodeError(int line, const std::string& expected);
   int line() const noexcept { return mLine; }
+  int column() const noexcept { return mColumn; }
 
  private:
   int mLine;
+  int mColumn;
 };
 
-// The one-based line of a node (yaml-cpp counts from zero).
+// The one-based line and column of a node (yaml-cpp counts from zero).
 int lineOf(const YAML::Node& node);
+int columnOf(const YAML::Node& node);
 
 }  // namespace vm::host

@@ -118,6 +118,7 @@ SimulatedController::SimulatedController(const std::string& libraryPath)
 }
 
 SimulatedController::~SimulatedController() {
+  mSinks.releaseAll();
   // The access, the configuration clients and the subscriptions point into
   // the library: let go of them in that order, the library last.
   connector::reset();
@@ -243,6 +244,7 @@ void SimulatedController::runLifeCycleStep(const std::string& step) {
 
 std::vector<std::string> SimulatedController::takeConfirmations() {
   std::vector<std::string> steps;
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
   for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsChecked)) {
     steps.push_back(confirmation.module == kModuleName
                         ? confirmation.step
@@ -261,12 +263,29 @@ zel::dvcprx::vosk_morvek::IRemAccess& SimulatedController::remAccess() {
 
 ISinkFactory& SimulatedController::sinks() { return mSinks; }
 
+SinkBench& SimulatedController::sinkBench(const std::string& name) { return mSinks.bench(name); }
+
+void SimulatedController::releaseSinks() { mSinks.releaseAll(); }
+
+BranchBoard& SimulatedController::branches() { return mBranches; }
+
+std::string SimulatedController::dumpModel(const std::string& resource) {
+  const HostModelAccess access;
+  if (resource.empty()) {
+    return pcontrol::dumpModelJson();
+  }
+  return pcontrol::dumpResourceJson(resolveResource(resource));
+}
+
 std::vector<SinkCall> SimulatedController::takeSinkCalls() {
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
   return since(mSinks.log().calls(), mSinkCallsChecked);
 }
 
 std::vector<Record> SimulatedController::takeRecords() {
-  return since(recordsSnapshot(), mRecordsChecked);
+  auto records = recordsSnapshot();
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
+  return since(records, mRecordsChecked);
 }
 
 void SimulatedController::settle() {
@@ -281,7 +300,8 @@ Crossings SimulatedController::takeCrossings() {
   }
   crossings.engine = since(mSinks.log().calls(), mSinkCallsShown);
   for (const auto& call : since(pcontrol::callLog(), mCallLogShown)) {
-    if (isWrite(call)) {
+    crossings.endedWithWrite = isWrite(call);
+    if (crossings.endedWithWrite) {
       crossings.modelWrites.push_back(call);
     }
   }

@@ -17,6 +17,8 @@ struct Crossings {
   std::vector<std::string> framework;  // confirmations
   std::vector<SinkCall> engine;
   std::vector<std::string> modelWrites;
+  // The model call the step made last was a write (the last of modelWrites).
+  bool endedWithWrite = false;
   std::vector<Record> diagnostics;
 };
 
@@ -63,6 +65,10 @@ class SimulatedController : public IWorld {
 
   zel::dvcprx::vosk_morvek::IRemAccess& remAccess() override;
   ISinkFactory& sinks() override;
+  SinkBench& sinkBench(const std::string& name) override;
+  void releaseSinks() override;
+  BranchBoard& branches() override;
+  std::string dumpModel(const std::string& resource) override;
 
   std::vector<SinkCall> takeSinkCalls() override;
   std::vector<Record> takeRecords() override;
@@ -77,8 +83,11 @@ class SimulatedController : public IWorld {
   std::filesystem::path mPreviousDirectory;
   std::filesystem::path mWorkingDirectory;
   HostSinks mSinks;
+  BranchBoard mBranches;
   std::mutex mRecordsMutex;
   std::vector<Record> mRecords;
+  // The checks' cursors: steps of concurrent branches may check at once.
+  std::mutex mChecksMutex;
   std::size_t mRecordsChecked = 0;
   std::size_t mRecordsShown = 0;
   std::size_t mSinkCallsChecked = 0;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Branches.h"
+#include "HostSinks.h"
 #include "Operations.h"
 #include "connector_control/RecordingSinks.h"
 #include "dmldus_control/DusControl.h"
@@ -82,6 +84,12 @@ class IWorld {
   // Raises when the connector has not received the interface.
   virtual zel::dvcprx::vosk_morvek::IRemAccess& remAccess() = 0;
   virtual ISinkFactory& sinks() = 0;
+  // The named recording sinks, their logs and holds.
+  virtual SinkBench& sinkBench(const std::string& name) = 0;
+  // Lets every held sink call go, so that no thread stays held.
+  virtual void releaseSinks() = 0;
+  // The progress of the branches of a concurrently step.
+  virtual BranchBoard& branches() = 0;
 
   // What crossed the boundaries since the last take.
   virtual std::vector<SinkCall> takeSinkCalls() = 0;
@@ -89,6 +97,10 @@ class IWorld {
 
   // Delivers every pending notification, so the next step sees its effects.
   virtual void settle() = 0;
+
+  // The model, or the subtree of the resource at a path, as JSON that
+  // load-model reads back.
+  virtual std::string dumpModel(const std::string& resource) = 0;
 };
 
 }  // namespace vm::host

@@ -3,13 +3,23 @@
 // when none is named), and prints what crosses each boundary.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "ModuleLoader.h"
 #include "Operations.h"
+#include "OutputFiles.h"
+#include "Report.h"
 #include "Runner.h"
 #include "SampleScenario.h"
 #include "Scenario.h"
@@ -19,6 +29,14 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
+constexpr int kLowestTraceLevel = 1;
+constexpr int kHighestTraceLevel = 9;
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  every scenario passed\n"
+    "  1  an expectation failed or a step raised unexpectedly\n"
+    "  2  a file or an option was refused (nothing ran), or a report could not be written";
 
 void listOperations() {
   for (const auto& operation : vm::host::operations()) {
@@ -36,33 +54,89 @@ std::vector<vm::host::Scenario> loadAll(const std::vector<std::string>& files) {
     scenarios.push_back(vm::host::parseScenario(vm::host::kSampleScenario, "<built-in sample>"));
   }
   for (const auto& file : files) {
-    scenarios.push_back(vm::host::loadScenarioFile(file));
+    scenarios.push_back(file == "-" ? vm::host::loadScenarioStream(std::cin, "<stdin>")
+                                    : vm::host::loadScenarioFile(file));
   }
   return scenarios;
+}
+
+// Colour only for a person at a terminal, and never when NO_COLOR is set.
+bool colourWanted() {
+  if (std::getenv("NO_COLOR") != nullptr) {
+    return false;
+  }
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+struct Outputs {
+  std::string junit;
+  std::string report;
+  std::string record;
+};
+
+void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRun>& runs) {
+  std::vector<vm::host::ScenarioReport> reports;
+  reports.reserve(runs.size());
+  for (const auto& run : runs) {
+    reports.push_back(run.report);
+  }
+  if (!outputs.junit.empty()) {
+    std::ostringstream text;
+    vm::host::writeJUnit(text, reports);
+    vm::host::writeOutputFile(outputs.junit, text.str());
+  }
+  if (!outputs.report.empty()) {
+    vm::host::writeOutputFile(outputs.report, vm::host::reportJson(reports).dump(2) + "\n");
+  }
+  if (!outputs.record.empty()) {
+    vm::host::writeOutputFile(outputs.record, vm::host::recordingText(runs.front().recording));
+  }
 }
 
 int run(int argc, char** argv) {
   CLI::App app{
       "remaccess-host: runs scenarios against the remote-access module, loaded as the "
       "controller's framework loads it. Without a scenario it runs the built-in sample."};
+  app.footer(kExitCodes);
+  app.set_version_flag("--version", std::string("remaccess-host ") + VM_HOST_VERSION + " (module " +
+                                        VM_MODULE_FILE_NAME + ")");
   vm::host::RunOptions options;
   options.libraryPath = vm::host::besideExecutable(VM_MODULE_FILE_NAME);
   std::vector<int> traceLevels;
   std::vector<std::string> files;
+  Outputs outputs;
   bool list = false;
   app.add_option("--trace-level", traceLevels,
-                 "trace levels to show (repeatable or a list: 2,3; default 2)")
-      ->delimiter(',');
+                 "trace levels to show, 1 to 9 (repeatable or a list: 2,3; default 2)")
+      ->delimiter(',')
+      ->check(CLI::Range(kLowestTraceLevel, kHighestTraceLevel));
   app.add_flag("--quiet", options.quiet, "print only failures and the summary");
   app.add_option("--module", options.libraryPath, "the module library to load")
       ->capture_default_str();
   app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
-  app.add_option("SCENARIO", files, "scenario files (YAML)");
+  app.add_option("--junit", outputs.junit, "write a JUnit XML report to FILE")->type_name("FILE");
+  app.add_option("--report", outputs.report, "write the report as JSON to FILE")->type_name("FILE");
+  app.add_option("--record", outputs.record,
+                 "write the scenario back to FILE with every call result and sink call "
+                 "observed as its expectations (one scenario)")
+      ->type_name("FILE");
+  app.add_option("SCENARIO", files, "scenario files (YAML); - reads one from standard input");
   // The options are the same on every system; on Windows CLI11 would also
   // take "/name" for an option and so refuse a scenario path that starts with
   // a slash.
   app.allow_windows_style_options(false);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    return app.exit(success);
+  } catch (const CLI::ParseError& error) {
+    app.exit(error);
+    return kRefused;
+  }
 
   if (list) {
     listOperations();
@@ -71,16 +145,31 @@ int run(int argc, char** argv) {
   if (!traceLevels.empty()) {
     options.traceLevels = std::set<int>(traceLevels.begin(), traceLevels.end());
   }
+  options.colour = colourWanted();
+  options.record = !outputs.record.empty();
   try {
     const auto scenarios = loadAll(files);
+    if (options.record && scenarios.size() != 1) {
+      std::cerr << "remaccess-host: refused: --record writes one scenario, " << scenarios.size()
+                << " were named\n";
+      return kRefused;
+    }
     vm::host::Timeline timeline(std::cout, options);
     vm::host::Tally total;
+    std::vector<vm::host::ScenarioRun> runs;
+    int failedScenarios = 0;
     for (const auto& scenario : scenarios) {
-      total += vm::host::runScenario(scenario, options, timeline);
+      runs.push_back(vm::host::runScenario(scenario, options, timeline));
+      total += runs.back().report.tally;
+      failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
     }
-    timeline.summary(total);
+    timeline.summary(static_cast<int>(runs.size()) - failedScenarios, failedScenarios, total);
+    writeOutputs(outputs, runs);
     return total.failed() ? kFailed : 0;
   } catch (const vm::host::ScenarioError& error) {
+    std::cerr << "remaccess-host: refused: " << error.what() << '\n';
+    return kRefused;
+  } catch (const vm::host::OutputError& error) {
     std::cerr << "remaccess-host: refused: " << error.what() << '\n';
     return kRefused;
   } catch (const std::exception& error) {

@@ -21,6 +21,34 @@ TEST(CodecsTest, WideTextsTakeEveryCodePointAsOneCharacter) {
   EXPECT_THROW(Codec<std::wstring>::decode(YAML::Load("[a]")), NodeError);
 }
 
+TEST(CodecsTest, WideTextsRefuseWhatIsNotUtf8) {
+  for (const char* bytes : {"\xC0\xAF",          // "/" in an overlong form
+                            "\xE0\x80\xAF",      // the same, three bytes long
+                            "\xED\xA0\x80",      // a surrogate, U+D800
+                            "\xF4\x90\x80\x80",  // past U+10FFFF
+                            "caf\xE9",           // Latin-1
+                            "\xE2\x82"}) {       // cut short
+    SCOPED_TRACE(bytes);
+    EXPECT_THROW(Codec<std::wstring>::decode(YAML::Node(std::string(bytes))), NodeError);
+  }
+}
+
+// Where wchar_t has 16 bits (the Windows target) a character past U+FFFF is a
+// surrogate pair; either way it comes back as the same UTF-8.
+TEST(CodecsTest, WideTextsKeepCharactersPastTheBasicPlane) {
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b";  // U+1F600 between two letters
+  const auto wide = Codec<std::wstring>::decode(YAML::Node(text));
+  if constexpr (sizeof(wchar_t) == 2) {
+    EXPECT_EQ(wide, (std::wstring{L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00),
+                                  L'b'}));
+  } else {
+    EXPECT_EQ(wide, (std::wstring{L'a', static_cast<wchar_t>(0x1F600), L'b'}));
+  }
+  EXPECT_EQ(utf8(wide), text);
+}
+
 struct DateCase {
   const char* text;
   const char* canonical;

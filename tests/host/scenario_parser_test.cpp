@@ -29,56 +29,78 @@ INSTANTIATE_TEST_SUITE_P(
     BadFiles, ScenarioRefusalTest,
     ::testing::Values(
         RefusalCase{"NotAMap", "- 1\n",
-                    "s.yaml:1: expected a scenario: a map with name, lifecycle, setup and steps"},
-        RefusalCase{"NoSteps", "name: x\n", "s.yaml:1: expected \"steps\" in a scenario"},
-        RefusalCase{"UnknownTopKey", "name: x\nstep: []\n",
-                    "s.yaml:2: expected a key of a scenario (name, description, lifecycle, setup, "
-                    "steps), found \"step\""},
+                    "s.yaml:1:1: expected a scenario: a map with name, lifecycle, setup and steps"},
+        RefusalCase{"NoSteps", "name: x\n", "s.yaml:1:1: expected \"steps\" in a scenario"},
+        RefusalCase{
+            "UnknownTopKey", "name: x\nstep: []\n",
+            "s.yaml:2:1: expected a key of a scenario (name, description, lifecycle, setup, "
+            "steps), found \"step\"; did you mean \"steps\"?"},
         RefusalCase{"BadLifeCycleMode", "lifecycle: sometimes\nsteps: []\n",
-                    "s.yaml:1: expected auto or manual"},
+                    "s.yaml:1:12: expected auto or manual"},
         RefusalCase{"UnknownOperation", "steps:\n  - call: getColour\n",
-                    "s.yaml:2: expected an IRemAccess operation name, found \"getColour\""},
+                    "s.yaml:2:11: expected an IRemAccess operation name, found \"getColour\""},
         RefusalCase{"TooFewArguments", "steps:\n  - call: setTray\n    args: [1]\n",
-                    "s.yaml:3: expected 2 argument(s) for setTray, found 1"},
+                    "s.yaml:3:11: expected 2 argument(s) for setTray, found 1"},
         RefusalCase{"MissingArguments", "steps:\n  - call: setMaxFillHeight\n",
-                    "s.yaml:2: expected 1 argument(s) for setMaxFillHeight, found 0"},
+                    "s.yaml:2:11: expected 1 argument(s) for setMaxFillHeight, found 0"},
         RefusalCase{"WrongArgumentType",
                     "steps:\n  - call: setHighVolumeModeEnabled\n    args: maybe\n",
-                    "s.yaml:3: expected a Boolean (true or false), found \"maybe\""},
+                    "s.yaml:3:11: expected a Boolean (true or false), found \"maybe\""},
         RefusalCase{"ResultOfVoidOperation",
                     "steps:\n  - call: setMaxFillHeight\n    args: 1\n    result: 1\n",
-                    "s.yaml:4: expected no result: setMaxFillHeight returns nothing"},
+                    "s.yaml:4:13: expected no result: setMaxFillHeight returns nothing"},
         RefusalCase{"ResultAndError",
                     "steps:\n  - call: getMaxFillHeight\n    result: 1\n    error: x\n",
-                    "s.yaml:4: expected either result or error, not both"},
+                    "s.yaml:4:12: expected either result or error, not both"},
         RefusalCase{
             "UnknownTrayField", "steps:\n  - call: setTray\n    args: [1, {colour: red}]\n",
-            "s.yaml:3: expected a TrayInfo field (isPresent, assignState, media, sliderMinX, "
+            "s.yaml:3:16: expected a TrayInfo field (isPresent, assignState, media, sliderMinX, "
             "sliderMaxX, sliderMinZ, sliderMaxZ, direction, liftState, drawerState, "
             "separationEnabled, inUse), found \"colour\""},
         RefusalCase{
             "UnknownAttribute",
             "steps:\n  - put-attribute: {resource: RES_ENGINE_SETTINGS, attribute: ATTR_NOPE, "
             "value: 1}\n",
-            "s.yaml:2: expected an attribute name (ATTR_...) or number, found \"ATTR_NOPE\""},
+            "s.yaml:2:63: expected an attribute name (ATTR_...) or number, found \"ATTR_NOPE\"; "
+            "did you mean \"ATTR_NAME\"?"},
         RefusalCase{
             "ExtraKeyOnExpectation", "steps:\n  - expect-marker: present\n    error: x\n",
-            "s.yaml:3: expected a key of a expect-marker step (expect-marker), found \"error\""},
+            "s.yaml:3:5: expected a key of a expect-marker step (expect-marker), found \"error\""},
         RefusalCase{
             "BadSinkCall", "steps:\n  - expect-sink-calls: [{engine: [1, 2]}]\n",
-            "s.yaml:2: expected a sink call ({dynamic: [setting, value]}, {gradation: value} "
+            "s.yaml:2:26: expected a sink call ({dynamic: [setting, value]}, {gradation: value} "
             "or {dfd: [setting, value]})"},
         RefusalCase{"NotificationOutOfRange", "steps:\n  - notify-controller-config: 4\n",
-                    "s.yaml:2: expected a notification number from 1 to 3"},
+                    "s.yaml:2:31: expected a notification number from 1 to 3"},
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
-                    "s.yaml:2: expected a readable model fixture (beside the scenario or in "
-                    "tests/fixtures), found \"no-such-model.json\""},
+                    "s.yaml:2:17: expected a readable model fixture (beside the scenario, in the "
+                    "working directory or in tests/fixtures), found \"no-such-model.json\""},
+        RefusalCase{"PositionNotANumber",
+                    "steps:\n  - remove-attribute: {resource: \"RES_LIST_TRAYS/RES_TRAY[1x]\", "
+                    "attribute: ATTR_ID}\n",
+                    "s.yaml:2:34: character 24 of \"RES_LIST_TRAYS/RES_TRAY[1x]\": expected a "
+                    "position [n] from 1 or a predicate [@ATTR_NAME=value], found \"[1x]\""},
+        RefusalCase{"EmptyPathStep",
+                    "steps:\n  - dump-model: {resource: \"RES_PAPER_INPUT//RES_LIST_TRAYS\"}\n",
+                    "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT//RES_LIST_TRAYS\": expected a "
+                    "resource type name (RES_...)"},
+        RefusalCase{
+            "TwoNarrowings",
+            "steps:\n  - add-resource: {parent: \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\", "
+            "type: RES_SHEET}\n",
+            "s.yaml:2:28: character 36 of \"RES_LIST_TRAYS/RES_TRAY[@ATTR_ID=1][2]\": "
+            "expected \"/\" or the end of the path after the step's one narrowing"},
+        RefusalCase{"UnknownPathType",
+                    "steps:\n  - dump-model: {resource: RES_PAPER_INPUT/RES_LIST_TRAY}\n",
+                    "s.yaml:2:28: character 17 of \"RES_PAPER_INPUT/RES_LIST_TRAY\": expected a "
+                    "resource type name (RES_...) or number, found \"RES_LIST_TRAY\"; did you "
+                    "mean \"RES_LIST_TRAYS\"?"},
         RefusalCase{"BrokenYaml", "steps:\n  - call: [x\n",
-                    "s.yaml:3: expected valid YAML: end of sequence flow not found"},
+                    "s.yaml:3:1: expected valid YAML: end of sequence flow not found"},
         RefusalCase{"ModelTextNotUtf8",
                     "steps:\n  - load-model:\n      type: RES_MODULAR_RESOURCE_MODEL\n"
                     "      attributes: {ATTR_NAME: caf\xE9}\n",
-                    "s.yaml:3: expected a model whose texts are UTF-8"}),
+                    "s.yaml:3:7: expected a model whose texts are UTF-8"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) {
       return std::string(param.param.label);
     });
@@ -121,7 +143,8 @@ TEST(ScenarioParserTest, AnUnreadableFileIsRefusedWithItsName) {
 
 TEST(ScenarioParserTest, EveryScenarioShippedWithTheHostParses) {
   for (const char* name : {"sample", "lifecycle", "policy", "engine-information", "dfd-settings",
-                           "dynamic-device-settings", "engine-settings", "trays", "consumables"}) {
+                           "dynamic-device-settings", "engine-settings", "trays", "consumables",
+                           "model-edits", "model-dump", "held-send", "sink-replaced-during-send"}) {
     EXPECT_NO_THROW(
         loadScenarioFile(std::string(VM_HOST_TEST_DIR) + "/../../host/scenarios/" + name + ".yaml"))
         << name;

@@ -494,6 +494,12 @@ TEST_F(PersistModelTest, LoadErrorsNameTheirPlaceAndLeaveTheModel) {
       {R"({"type": 1, "attributes": []})", "attributes: attributes are an object"},
       {R"({"type": 1, "children": {}})", "children: children are an array"},
       {R"({"type": 1, "colour": "red"})", "colour: unknown key"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": 1, "ATTR_ID": 2}})",
+       "attributes.ATTR_ID: the key \"ATTR_ID\" appears twice in one object"},
+      {R"({"type": 1, "type": 1})", "type: the key \"type\" appears twice"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": 1e400}})", "model: not a model"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": {"kind": 10, "int": 0, "textBytes": "e"}}})",
+       "attributes.ATTR_ID.textBytes: a string of hexadecimal digits"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.json);
@@ -501,10 +507,57 @@ TEST_F(PersistModelTest, LoadErrorsNameTheirPlaceAndLeaveTheModel) {
       control::loadModelJson(testCase.json);
       ADD_FAILURE() << "loaded";
     } catch (const PersistError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(testCase.message, 0), 0u) << error.what();
+      // "line:column: place: message"
+      const std::string text = error.what();
+      const auto afterPlace = text.find(": ");
+      EXPECT_NE(text.find_first_of("0123456789"), std::string::npos) << text;
+      EXPECT_EQ(text.substr(0, afterPlace).find_first_not_of("0123456789:"), std::string::npos)
+          << text;
+      EXPECT_EQ(text.find(testCase.message), afterPlace + 2) << text;
     }
     EXPECT_EQ(mSettings.getAttribute(ATTR_SET_SHIFTING_OFFSET, false).getText(), "5");
   }
+}
+
+TEST_F(PersistModelTest, LoadErrorsNameTheLineAndColumnOfTheirPlace) {
+  const struct {
+    const char* json;
+    const char* start;
+  } cases[] = {
+      {"{\"type\": 1,\n \"children\": [\n  {\"type\": 2},\n  {\"type\": 3, \"attributes\": "
+       "{\"ATTR_FOO\": 1}}]}",
+       "4:30: children[1].attributes.ATTR_FOO: unknown attribute"},
+      {"{\"type\": 1,\n \"attributes\": {\"ATTR_ID\": 1,\n  \"ATTR_ID\": 2}}",
+       "3:3: attributes.ATTR_ID: the key"},
+      {"{\"type\": 1,\n \"attributes\": {\"ATTR_ID\": 1e400}}", "2:28: model: not a model"},
+      {"{\"type\": 1,\n  ]", "2:3: model: not JSON"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.json);
+    try {
+      control::loadModelJson(testCase.json);
+      ADD_FAILURE() << "loaded";
+    } catch (const PersistError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(testCase.start, 0), 0u) << error.what();
+    }
+  }
+}
+
+// Texts that are not UTF-8 (narrowed wide names) are dumped as their bytes and
+// read back unchanged.
+TEST_F(PersistModelTest, ADumpLoadsBackToTheSameModelWhateverBytesItsTextsHold) {
+  auto root = Resource::getRoot();
+  const std::string latin1 = "f\xe4uilles\xff\x80";
+  control::putAttribute(root, ATTR_NAME, control::textValue(latin1));
+  control::putAttribute(root, ATTR_ID, {control::kKindString, 7, "\xc0\xaf"});
+  const auto dump = control::dumpModelJson();
+  EXPECT_NE(dump.find("\"textBytes\": \"66e475696c6c6573ff80\""), std::string::npos) << dump;
+  control::loadModelJson(dump);
+  EXPECT_EQ(control::dumpModelJson(), dump);
+  const auto name = control::readAttribute(Resource::getRoot(), ATTR_NAME);
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(name->text, latin1);
+  EXPECT_EQ(control::readAttribute(Resource::getRoot(), ATTR_ID)->intValue, 7);
 }
 
 TEST_F(PersistModelTest, LoadingAFileThatIsNotThereRaises) {

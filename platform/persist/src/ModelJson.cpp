@@ -1,9 +1,16 @@
+#include <algorithm>
+#include <boost/locale/utf.hpp>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +19,9 @@
 #include "persist_control/ModelControl.h"
 
 // The JSON form of the model (described in the stand-in's README). Load errors
-// name the place of the fault ("children[2].attributes.ATTR_FOO: ...") so that
-// a broken fixture can be found without a debugger.
+// name the line and column and the place of the fault
+// ("12:9: children[2].attributes.ATTR_FOO: ...") so that a broken fixture can
+// be found without a debugger.
 namespace zel::ctlrsvc::persistlib::control {
 namespace {
 
@@ -28,8 +36,57 @@ std::string member(const std::string& place, const std::string& key) {
   return place.empty() ? key : place + "." + key;
 }
 
+// A fault found in the parsed document, before its line and column are known.
+struct PlacedFault {
+  std::string place;
+  std::string message;
+};
+
 [[noreturn]] void fail(const std::string& place, const std::string& message) {
-  throw PersistError((place.empty() ? std::string("model") : place) + ": " + message);
+  throw PlacedFault{place, message};
+}
+
+bool isUtf8(const std::string& text) {
+  using Traits = boost::locale::utf::utf_traits<char>;
+  for (auto next = text.begin(); next != text.end();) {
+    const auto point = Traits::decode(next, text.end());
+    if (point == boost::locale::utf::illegal || point == boost::locale::utf::incomplete) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string hexOf(const std::string& bytes) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string hex;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    hex += kDigits[value >> 4];
+    hex += kDigits[value & 0x0F];
+  }
+  return hex;
+}
+
+bool bytesOfHex(const std::string& hex, std::string& bytes) {
+  if (hex.size() % 2 != 0) {
+    return false;
+  }
+  const auto digit = [](char character) {
+    const std::string digits = "0123456789abcdef";
+    const auto found =
+        digits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(character))));
+    return found == std::string::npos ? -1 : static_cast<int>(found);
+  };
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes += static_cast<char>((high << 4) | low);
+  }
+  return true;
 }
 
 bool intFromJson(const Json& value, int& result) {
@@ -71,10 +128,15 @@ RemAttributeIDEnum attributeFromKey(const std::string& key, const std::string& p
                       : std::string("unknown attribute"));
 }
 
+// {kind, int, text}, or {kind, int, textBytes} where the text is not UTF-8:
+// its bytes in hexadecimal, two digits a byte.
 StoredValue explicitValue(const Json& value, const std::string& place) {
   StoredValue result;
   if (!value.contains("kind")) {
     fail(member(place, "kind"), "missing");
+  }
+  if (value.contains("text") && value.contains("textBytes")) {
+    fail(member(place, "textBytes"), "either text or textBytes, not both");
   }
   for (const auto& [key, field] : value.items()) {
     const std::string fieldPlace = member(place, key);
@@ -87,8 +149,12 @@ StoredValue explicitValue(const Json& value, const std::string& place) {
         fail(fieldPlace, "a string is expected");
       }
       result.text = field.get<std::string>();
+    } else if (key == "textBytes") {
+      if (!field.is_string() || !bytesOfHex(field.get<std::string>(), result.text)) {
+        fail(fieldPlace, "a string of hexadecimal digits, two a byte, is expected");
+      }
     } else {
-      fail(fieldPlace, "unknown key (kind, int and text are allowed)");
+      fail(fieldPlace, "unknown key (kind, int, text and textBytes are allowed)");
     }
   }
   return result;
@@ -157,18 +223,180 @@ std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, 
   return node;
 }
 
+// Reads the text one character at a time and keeps the count, so that each
+// parser event knows where in the text it stands.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* offset) : mAt(at), mOffset(offset) {}
+  reference operator*() const { return *mAt; }
+  CountingIterator& operator++() {
+    ++mAt;
+    ++*mOffset;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return mAt == other.mAt; }
+  bool operator!=(const CountingIterator& other) const { return mAt != other.mAt; }
+
+ private:
+  const char* mAt;
+  std::size_t* mOffset;
+};
+
+// Where each place of the document starts, noted while parsing; a key met
+// twice in one object is refused there.
+class PlaceTracker {
+ public:
+  PlaceTracker(const std::string& text, const std::size_t& offset) : mText(text), mOffset(offset) {}
+
+  // Where the token that ends at or before the offset read so far starts: the
+  // parser has read one character past a number or a literal, and has just
+  // read a string's closing quote or a bracket.
+  std::size_t tokenStart() const {
+    const std::string delimiters = " \t\r\n,:{}[]";
+    std::size_t at = std::min(mOffset, mText.size());
+    at = at == 0 ? 0 : at - 1;
+    while (at > 0 && std::string(" \t\r\n,:}]").find(mText[at]) != std::string::npos) {
+      --at;
+    }
+    if (mText[at] == '"') {
+      const auto open = at == 0 ? std::string::npos : mText.rfind('"', at - 1);
+      return open == std::string::npos ? at : open;
+    }
+    while (at > 0 && delimiters.find(mText[at - 1]) == std::string::npos &&
+           delimiters.find(mText[at]) == std::string::npos) {
+      --at;
+    }
+    return at;
+  }
+
+  bool event(Json::parse_event_t event, const Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        mFrames.push_back({event == Json::parse_event_t::array_start, enter(), {}, {}, 0});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        mFrames.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        key(parsed.get<std::string>());
+        break;
+      case Json::parse_event_t::value:
+        enter();
+        break;
+    }
+    return true;
+  }
+
+  // The offset of a place, or of the nearest place that holds it.
+  std::size_t offsetOf(std::string place) const {
+    for (;;) {
+      const auto found = mStarts.find(place);
+      if (found != mStarts.end() || place.empty()) {
+        return found != mStarts.end() ? found->second : 0;
+      }
+      const auto cut = place.find_last_of(".[");
+      place = cut == std::string::npos ? std::string() : place.substr(0, cut);
+    }
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    std::string place;
+    std::set<std::string> keys;
+    std::string pendingKey;
+    int nextIndex;
+  };
+
+  // The place of the value that starts here, noted at its first character.
+  std::string enter() {
+    std::string place;
+    if (!mFrames.empty()) {
+      auto& parent = mFrames.back();
+      place = parent.array ? parent.place + "[" + std::to_string(parent.nextIndex++) + "]"
+                           : member(parent.place, parent.pendingKey);
+    }
+    mStarts.emplace(place, tokenStart());
+    return place;
+  }
+
+  void key(const std::string& name) {
+    auto& frame = mFrames.back();
+    const auto place = member(frame.place, name);
+    if (!frame.keys.insert(name).second) {
+      mStarts[place] = tokenStart();
+      fail(place, "the key \"" + name + "\" appears twice in one object");
+    }
+    mStarts.emplace(place, tokenStart());
+    frame.pendingKey = name;
+  }
+
+  const std::string& mText;
+  const std::size_t& mOffset;
+  std::vector<Frame> mFrames;
+  std::map<std::string, std::size_t> mStarts;
+};
+
+std::string lineAndColumn(const std::string& text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(offset - lineStart + 1);
+}
+
+[[noreturn]] void refuse(const std::string& text, std::size_t offset, const std::string& place,
+                         const std::string& message) {
+  throw PersistError(lineAndColumn(text, offset) + ": " +
+                     (place.empty() ? std::string("model") : place) + ": " + message);
+}
+
 std::unique_ptr<Node> modelFromText(const std::string& text) {
+  std::size_t offset = 0;
+  PlaceTracker places(text, offset);
   Json document;
   try {
-    document = Json::parse(text);
+    document = Json::parse(CountingIterator(text.data(), &offset),
+                           CountingIterator(text.data() + text.size(), &offset),
+                           [&places](int, Json::parse_event_t event, Json& parsed) {
+                             return places.event(event, parsed);
+                           });
+  } catch (const PlacedFault& fault) {
+    refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
   } catch (const Json::parse_error& error) {
-    fail("", std::string("not JSON: ") + error.what());
+    refuse(text, error.byte == 0 ? 0 : error.byte - 1, "",
+           std::string("not JSON: ") + error.what());
+  } catch (const Json::exception& error) {
+    // A number beyond every integer and double (1e400) is refused where it stands.
+    refuse(text, places.tokenStart(), "", std::string("not a model: ") + error.what());
   }
-  auto root = nodeFromJson(document, "", 0);
-  if (root->type != kRootType) {
-    fail("type", "the top resource must be RES_MODULAR_RESOURCE_MODEL");
+  try {
+    auto root = nodeFromJson(document, "", 0);
+    if (root->type != kRootType) {
+      fail("type", "the top resource must be RES_MODULAR_RESOURCE_MODEL");
+    }
+    return root;
+  } catch (const PlacedFault& fault) {
+    refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
   }
-  return root;
 }
 
 std::string attributeKey(RemAttributeIDEnum id) {
@@ -196,6 +424,9 @@ Json valueToJson(const StoredValue& value) {
   }
   if (value == booleanValue(value.intValue != 0)) {
     return value.intValue != 0;
+  }
+  if (!isUtf8(value.text)) {
+    return Json{{"kind", value.kind}, {"int", value.intValue}, {"textBytes", hexOf(value.text)}};
   }
   if (value == textValue(value.text)) {
     return value.text;
@@ -240,13 +471,22 @@ void loadModelFile(const std::string& path) {
   try {
     installModel(modelFromText(text.str()));
   } catch (const PersistError& error) {
-    throw PersistError(path + ": " + error.what());
+    throw PersistError(path + ":" + error.what());
   }
 }
 
 std::string dumpModelJson() {
   const detail::ReadLock lock = detail::readModel();
   return nodeToJson(detail::modelRoot()).dump(2);
+}
+
+std::string dumpResourceJson(const Resource& resource) {
+  const detail::ReadLock lock = detail::readModel();
+  const Node* node = detail::attachedNode(resource.key());
+  if (node == nullptr) {
+    throw PersistError("dumpResourceJson: the handle names no resource of the model");
+  }
+  return nodeToJson(*node).dump(2);
 }
 
 }  // namespace zel::ctlrsvc::persistlib::control

@@ -25,35 +25,86 @@ bool parseDecimal(std::string_view text, int& value) {
   return true;
 }
 
+bool refuse(PathFault& fault, std::size_t offset, std::string expected) {
+  fault.offset = offset;
+  fault.expected = std::move(expected);
+  return false;
+}
+
+// "[n]", n from 1, running to the "]" at close.
+bool parsePosition(std::string_view text, std::size_t open, std::size_t close, PathStep& step,
+                   PathFault& fault) {
+  int number = 0;
+  if (!parseDecimal(text.substr(open + 1, close - open - 1), number) || number < 1) {
+    return refuse(fault, open,
+                  "a position [n] from 1 or a predicate [@ATTR_NAME=value], found \"" +
+                      std::string(text.substr(open, close - open + 1)) + "\"");
+  }
+  step.position = number;
+  return true;
+}
+
+// "[@" name "=" value "]", the value running to the first "]".
+bool parsePredicate(std::string_view text, std::size_t open, std::size_t& close, PathStep& step,
+                    PathFault& fault) {
+  const std::size_t nameStart = open + 2;
+  const std::size_t equals = text.find('=', nameStart);
+  if (equals == std::string_view::npos) {
+    return refuse(fault, open, "a predicate [@ATTR_NAME=value]");
+  }
+  if (!parseAttributeName(text.substr(nameStart, equals - nameStart), step.attribute)) {
+    return refuse(fault, nameStart,
+                  "an attribute name, found \"" +
+                      std::string(text.substr(nameStart, equals - nameStart)) + "\"");
+  }
+  close = text.find(']', equals + 1);
+  if (close == std::string_view::npos) {
+    return refuse(fault, text.size(), "the closing \"]\" of the predicate");
+  }
+  step.hasPredicate = true;
+  step.value = std::string(text.substr(equals + 1, close - equals - 1));
+  return true;
+}
+
 // Parses one step starting at text[position]; on success position is just past it.
-bool parseStep(std::string_view text, std::size_t& position, PathStep& step) {
+bool parseStep(std::string_view text, std::size_t& position, PathStep& step, PathFault& fault,
+               bool positions) {
   const std::size_t nameEnd = text.find_first_of("[/", position);
   const std::size_t stop = nameEnd == std::string_view::npos ? text.size() : nameEnd;
-  if (!parseTypeName(text.substr(position, stop - position), step.type)) {
-    return false;
+  const auto name = text.substr(position, stop - position);
+  if (name.empty()) {
+    return refuse(fault, position, "a resource type name (RES_...)");
+  }
+  if (!parseTypeName(name, step.type)) {
+    return refuse(fault, position,
+                  "a resource type name (RES_...) or number, found \"" + std::string(name) + "\"");
   }
   position = stop;
   if (position == text.size() || text[position] == '/') {
     return true;
   }
-  // A predicate: "[@" name "=" value "]", the value running to the first "]".
-  if (text.substr(position, 2) != "[@") {
-    return false;
+  std::size_t close = 0;
+  if (text.substr(position, 2) == "[@") {
+    if (!parsePredicate(text, position, close, step, fault)) {
+      return false;
+    }
+  } else {
+    close = text.find(']', position);
+    if (!positions) {
+      return refuse(fault, position, "a predicate [@ATTR_NAME=value]");
+    }
+    if (close == std::string_view::npos) {
+      return refuse(fault, text.size(), "the closing \"]\" of the position");
+    }
+    if (!parsePosition(text, position, close, step, fault)) {
+      return false;
+    }
   }
-  const std::size_t nameStart = position + 2;
-  const std::size_t equals = text.find('=', nameStart);
-  if (equals == std::string_view::npos ||
-      !parseAttributeName(text.substr(nameStart, equals - nameStart), step.attribute)) {
-    return false;
-  }
-  const std::size_t close = text.find(']', equals + 1);
-  if (close == std::string_view::npos) {
-    return false;
-  }
-  step.hasPredicate = true;
-  step.value = std::string(text.substr(equals + 1, close - equals - 1));
   position = close + 1;
-  return position == text.size() || text[position] == '/';
+  if (position == text.size() || text[position] == '/') {
+    return true;
+  }
+  return refuse(fault, position, "\"/\" or the end of the path after the step's one narrowing");
 }
 
 }  // namespace
@@ -83,6 +134,12 @@ bool parseAttributeName(std::string_view text, RemAttributeIDEnum& id) {
 }
 
 bool parseResourcePath(std::string_view text, ResourcePath& path) {
+  PathFault unused;
+  return parseResourcePath(text, path, unused, false);
+}
+
+bool parseResourcePath(std::string_view text, ResourcePath& path, PathFault& fault,
+                       bool positions) {
   ResourcePath result;
   std::size_t position = 0;
   if (!text.empty() && text.front() == '/') {
@@ -91,7 +148,7 @@ bool parseResourcePath(std::string_view text, ResourcePath& path) {
   }
   while (true) {
     PathStep step;
-    if (!parseStep(text, position, step)) {
+    if (!parseStep(text, position, step, fault, positions)) {
       return false;
     }
     result.steps.push_back(std::move(step));

@@ -12,12 +12,14 @@
 // by returning false, never by raising.
 namespace zel::ctlrsvc::persistlib::detail {
 
-// One step of a resource path: "RES_RESOURCE" or "RES_RESOURCE[@ATTR_ID_STRING=printer]".
+// One step of a resource path: "RES_RESOURCE" or "RES_RESOURCE[@ATTR_ID_STRING=printer]",
+// and where positions are allowed "RES_TRAY[2]" (the second child of that type).
 struct PathStep {
   RemResourceTypeID type{};
   bool hasPredicate = false;
   RemAttributeIDEnum attribute{};
   std::string value;
+  int position = 0;  // from 1; 0: none
 };
 
 // "/RES_MODULAR_RESOURCE_MODEL/step/..." (absolute: the first step names the
@@ -34,7 +36,16 @@ struct AttributePath {
   RemAttributeIDEnum attribute{};
 };
 
+// Where a path is malformed: the character (from 0) and what was expected there.
+struct PathFault {
+  std::size_t offset = 0;
+  std::string expected;
+};
+
 bool parseResourcePath(std::string_view text, ResourcePath& path);
+// The same grammar, saying where a path is malformed; with positions, a step
+// may be narrowed by "[n]" instead of a predicate. One narrowing a step.
+bool parseResourcePath(std::string_view text, ResourcePath& path, PathFault& fault, bool positions);
 bool parseAttributePath(std::string_view text, AttributePath& path);
 
 // A type name of the table or a decimal type number.

@@ -50,9 +50,26 @@ void resetModel();
 // PersistError with the place of the fault when the text is not a model, and
 // then leaves the model as it was. Handles to the old model raise from then
 // on; subscriptions stay until unsubscribed or reset.
+// The place of a fault is "line:column: place: message"; in a file,
+// "path:line:column: place: message". A key that appears twice in one object
+// is refused. A text that is not UTF-8 is written, and read, as
+// {"kind": K, "int": I, "textBytes": "<its bytes in hexadecimal>"}, so a
+// dump always loads back to the same model.
 void loadModelJson(const std::string& json);
 void loadModelFile(const std::string& path);
 std::string dumpModelJson();
+// The subtree of one resource, in the same form.
+std::string dumpResourceJson(const Resource& resource);
+
+// A path as a bench (the controller simulator) writes it: the stand-in's own
+// path grammar, absolute ("/RES_MODULAR_RESOURCE_MODEL/...") or relative to
+// the root, where a step may also be narrowed by "[n]", the n-th child of its
+// type from 1; "" names the root. One narrowing a step. checkBenchPath gives
+// "" for a well-formed path, else "character N of \"path\": expected ...";
+// resolveBenchPath raises PersistError with that text, or naming the step
+// that finds nothing.
+std::string checkBenchPath(const std::string& path);
+Resource resolveBenchPath(const std::string& path);
 
 // Adds a child of that type and returns it.
 Resource addChild(Resource& parent, RemResourceTypeID type);

@@ -1,0 +1,276 @@
+#include "steps/StepKit.h"
+
+#include <algorithm>
+
+#include "ModelPaths.h"
+#include "Suggestions.h"
+#include "connector_control/RecordingSinks.h"
+#include "persist_control/ModelControl.h"
+
+namespace vm::host {
+
+namespace pcontrol = zel::ctlrsvc::persistlib::control;
+
+std::string keysText(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const auto& key : keys) {
+    text += text.empty() ? "" : ", ";
+    text += key;
+  }
+  return text;
+}
+
+void requireMap(const YAML::Node& node, const std::string& what) {
+  if (!node.IsMap()) {
+    throw NodeError(node, "expected " + what);
+  }
+}
+
+void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys,
+               const std::string& what) {
+  for (const auto& entry : map) {
+    const auto key = entry.first.Scalar();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      std::string message = "expected a key of " + what;
+      message += " (" + keysText(keys) + "), found \"" + key + "\"" + suggestion(key, keys);
+      throw NodeError(entry.first, message);
+    }
+  }
+}
+
+YAML::Node require(const YAML::Node& map, const std::string& key, const std::string& what) {
+  const YAML::Node value = map[key];
+  if (!value.IsDefined()) {
+    throw NodeError(map, "expected \"" + key + "\" in " + what);
+  }
+  return value;
+}
+
+RemAttributeIDEnum decodeAttribute(const YAML::Node& node) {
+  if (!node.IsScalar()) {
+    throw NodeError(node, "expected an attribute name (ATTR_...)");
+  }
+  RemAttributeIDEnum id{};
+  if (attributeIdFromName(node.Scalar(), id)) {
+    return id;
+  }
+  int number = 0;
+  if (YAML::convert<int>::decode(node, number) && number >= 0) {
+    return static_cast<RemAttributeIDEnum>(number);
+  }
+  throw NodeError(node, "expected an attribute name (ATTR_...) or number, found \"" +
+                            node.Scalar() + "\"" + suggestion(node.Scalar(), attributeNames()));
+}
+
+RemResourceTypeID decodeResourceType(const YAML::Node& node) {
+  if (!node.IsScalar()) {
+    throw NodeError(node, "expected a resource type name (RES_...)");
+  }
+  RemResourceTypeID type{};
+  if (pcontrol::resourceTypeFromName(node.Scalar(), type)) {
+    return type;
+  }
+  int number = 0;
+  if (YAML::convert<int>::decode(node, number) && number >= 0) {
+    return RemResourceTypeID{number};
+  }
+  throw NodeError(node, "expected a resource type name (RES_...) or number, found \"" +
+                            node.Scalar() + "\"" + suggestion(node.Scalar(), resourceTypeNames()));
+}
+
+bool isQuoted(const YAML::Node& node) { return node.Tag() == "!"; }
+
+// A plain scalar is an integer, a Boolean or a text, in that order of trial;
+// a quoted one is always a text; {kind, int, text} states everything.
+StoredValue decodeStoredValue(const YAML::Node& node) {
+  if (node.IsMap()) {
+    allowOnly(node, {"kind", "int", "text"}, "a stored value");
+    StoredValue value;
+    value.kind = node["kind"] ? Codec<int>::decode(node["kind"]) : pcontrol::kKindInteger;
+    value.intValue = node["int"] ? Codec<int>::decode(node["int"]) : 0;
+    value.text =
+        node["text"] ? Codec<std::string>::decode(node["text"]) : std::to_string(value.intValue);
+    return value;
+  }
+  if (!node.IsScalar()) {
+    throw NodeError(node, "expected a value: an integer, true/false, a text or {kind, int, text}");
+  }
+  int number = 0;
+  bool flag = false;
+  if (!isQuoted(node) && YAML::convert<int>::decode(node, number)) {
+    return pcontrol::integerValue(number);
+  }
+  if (!isQuoted(node) && YAML::convert<bool>::decode(node, flag)) {
+    return pcontrol::booleanValue(flag);
+  }
+  return pcontrol::textValue(node.Scalar());
+}
+
+std::string describeValue(const StoredValue& value) {
+  return "{kind " + std::to_string(value.kind) + ", int " + std::to_string(value.intValue) +
+         ", text \"" + value.text + "\"}";
+}
+
+AttributeAddress decodeAddress(const YAML::Node& body, const std::string& what) {
+  AttributeAddress address;
+  address.resource = decodeResourcePath(require(body, "resource", what));
+  address.attribute = decodeAttribute(require(body, "attribute", what));
+  return address;
+}
+
+// A path whose type name is unknown suggests the nearest known one.
+std::string decodeResourcePath(const YAML::Node& node) {
+  auto path = Codec<std::string>::decode(node);
+  const auto fault = pathFault(path);
+  if (fault.empty()) {
+    return path;
+  }
+  std::string hint;
+  std::size_t start = path.empty() || path.front() != '/' ? 0 : 1;
+  while (hint.empty() && start < path.size()) {
+    const auto end = path.find_first_of("[/", start);
+    const auto name =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    RemResourceTypeID type{};
+    if (!name.empty() && !pcontrol::resourceTypeFromName(name, type) &&
+        name.find_first_not_of("0123456789") != std::string::npos) {
+      hint = suggestion(name, resourceTypeNames());
+    }
+    const auto slash = path.find('/', start);
+    start = slash == std::string::npos ? path.size() : slash + 1;
+  }
+  throw NodeError(node, fault + hint);
+}
+
+std::string describeAddress(const AttributeAddress& address) {
+  return (address.resource.empty() ? std::string("<root>") : address.resource) + " " +
+         ToString(address.attribute);
+}
+
+// The step as a recording writes it: with the error it raised, or without
+// one.
+YAML::Node recordedWithError(const YAML::Node& step, const std::string* error) {
+  YAML::Node recorded = YAML::Clone(step);
+  recorded.remove("result");
+  recorded.remove("error");
+  if (error != nullptr) {
+    recorded["error"] = *error;
+  }
+  return recorded;
+}
+
+// An action that raises fails its step, unless the step says "error: <message>".
+Action withErrorExpectation(const YAML::Node& step, const Action& action) {
+  const YAML::Node source = YAML::Clone(step);
+  if (!step["error"]) {
+    return [action, source](IWorld& world, StepOutcome& outcome) {
+      try {
+        action(world, outcome);
+      } catch (const std::exception& error) {
+        const std::string what = error.what();
+        outcome.threw = true;
+        outcome.recorded = recordedWithError(source, &what);
+        outcome.fail("raised: " + what);
+      }
+    };
+  }
+  const auto expected = Codec<std::string>::decode(step["error"]);
+  return [action, expected, source](IWorld& world, StepOutcome& outcome) {
+    try {
+      action(world, outcome);
+    } catch (const std::exception& error) {
+      const std::string what = error.what();
+      outcome.threw = true;
+      outcome.recorded = recordedWithError(source, &what);
+      outcome.expectation(what == expected, "error \"" + expected + "\"", "error \"" + what + "\"");
+      return;
+    }
+    if (!outcome.recorded.IsMap()) {
+      outcome.recorded = recordedWithError(source, nullptr);
+    }
+    outcome.expectation(false, "error \"" + expected + "\"", "no error");
+  };
+}
+
+SinkCall decodeSinkCall(const YAML::Node& node) {
+  const std::string what =
+      "a sink call ({dynamic: [setting, value]}, {gradation: value} or "
+      "{dfd: [setting, value]})";
+  if (!node.IsMap() || node.size() != 1) {
+    throw NodeError(node, "expected " + what);
+  }
+  const auto kind = node.begin()->first.Scalar();
+  const YAML::Node value = node.begin()->second;
+  const auto pair = [&]() {
+    if (!value.IsSequence() || value.size() != 2) {
+      throw NodeError(value, "expected [setting, value]");
+    }
+    return std::make_pair(Codec<int>::decode(value[0]), Codec<int>::decode(value[1]));
+  };
+  namespace ccontrol = zel::dvcprx::vosk_morvek::control;
+  if (kind == "dynamic") {
+    const auto [setting, number] = pair();
+    return ccontrol::dynamicSetting(setting, number);
+  }
+  if (kind == "dfd") {
+    const auto [setting, number] = pair();
+    return ccontrol::dfdSetting(setting, number);
+  }
+  if (kind == "gradation") {
+    return ccontrol::gradation(Codec<int>::decode(value));
+  }
+  throw NodeError(node.begin()->first, "expected " + what);
+}
+
+std::string describeSinkCalls(const std::vector<SinkCall>& calls) {
+  std::string text = "[";
+  for (const auto& call : calls) {
+    text += (text.size() > 1 ? ", " : "") + zel::dvcprx::vosk_morvek::control::describe(call);
+  }
+  return text + "]";
+}
+
+YAML::Node sinkCallList(const std::vector<SinkCall>& calls) {
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& call : calls) {
+    list.push_back(zel::dvcprx::vosk_morvek::control::describe(call));
+  }
+  return list;
+}
+
+std::vector<SinkCall> decodeSinkCalls(const YAML::Node& node) {
+  if (!node.IsSequence()) {
+    throw NodeError(node, "expected a list of sink calls ([] for none)");
+  }
+  std::vector<SinkCall> calls;
+  for (const auto& item : node) {
+    calls.push_back(decodeSinkCall(item));
+  }
+  return calls;
+}
+
+YAML::Node encodeSinkCalls(const std::vector<SinkCall>& calls) {
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& call : calls) {
+    YAML::Node entry(YAML::NodeType::Map);
+    YAML::Node pair(YAML::NodeType::Sequence);
+    pair.push_back(call.setting);
+    pair.push_back(call.value);
+    switch (call.kind) {
+      case SinkCall::Kind::DynamicDeviceSetting:
+        entry["dynamic"] = pair;
+        break;
+      case SinkCall::Kind::DFDSetting:
+        entry["dfd"] = pair;
+        break;
+      case SinkCall::Kind::GradationAdjustment:
+        entry["gradation"] = call.value;
+        break;
+    }
+    list.push_back(entry);
+  }
+  list.SetStyle(YAML::EmitterStyle::Flow);
+  return list;
+}
+
+}  // namespace vm::host
