@@ -10,7 +10,8 @@
 # A platform library's control/ and src/ headers are its own: only that
 # library's files may include them, so the module never reaches a stand-in's
 # test controls. The programs and tests above the module (host/, tests/,
-# bench/, fuzz/) may use everything and are not checked.
+# bench/, fuzz/, examples/) are not checked: they reach what their targets
+# link, the control headers included.
 #
 # Every include in quotes must be found in the tree; one in angle brackets is
 # checked when it names a file of the tree and taken as a system header
