@@ -124,25 +124,25 @@ HostSinks::HostSinks() : mLog(std::make_shared<ccontrol::SinkLog>()) {}
 // A sink the module still holds must not keep a thread waiting.
 HostSinks::~HostSinks() { releaseAll(); }
 
-std::shared_ptr<SinkBench> HostSinks::benchFor(const SinkSpec& spec) {
-  if (spec.name.empty()) {
+std::shared_ptr<SinkBench> HostSinks::benchFor(const SinkRequest& request) {
+  if (request.name.empty()) {
     return nullptr;
   }
   const std::lock_guard<std::mutex> lock(mMutex);
-  auto& bench = mBenches[spec.name];
+  auto& bench = mBenches[request.name];
   if (!bench) {
-    bench = std::make_shared<SinkBench>(spec.name, spec.holdAt);
+    bench = std::make_shared<SinkBench>(request.name, request.holdAt);
   }
   return bench;
 }
 
 std::shared_ptr<vosk::IDynamicDeviceSettingsSink> HostSinks::dynamicDeviceSettingsSink(
-    const SinkSpec& spec) {
-  return std::make_shared<DynamicSink>(mLog, benchFor(spec));
+    const SinkRequest& request) {
+  return std::make_shared<DynamicSink>(mLog, benchFor(request));
 }
 
-std::shared_ptr<vosk::IDFDSettingsSink> HostSinks::dfdSettingsSink(const SinkSpec& spec) {
-  return std::make_shared<DfdSink>(mLog, benchFor(spec));
+std::shared_ptr<vosk::IDFDSettingsSink> HostSinks::dfdSettingsSink(const SinkRequest& request) {
+  return std::make_shared<DfdSink>(mLog, benchFor(request));
 }
 
 SinkBench& HostSinks::bench(const std::string& name) {

@@ -65,9 +65,9 @@ class HostSinks : public ISinkFactory {
   HostSinks& operator=(const HostSinks&) = delete;
 
   std::shared_ptr<zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink> dynamicDeviceSettingsSink(
-      const SinkSpec& spec) override;
+      const SinkRequest& request) override;
   std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> dfdSettingsSink(
-      const SinkSpec& spec) override;
+      const SinkRequest& request) override;
 
   zel::dvcprx::vosk_morvek::control::SinkLog& log() { return *mLog; }
   // The named sink; raises when no sink of that name was handed over.
@@ -75,7 +75,7 @@ class HostSinks : public ISinkFactory {
   void releaseAll();
 
  private:
-  std::shared_ptr<SinkBench> benchFor(const SinkSpec& spec);
+  std::shared_ptr<SinkBench> benchFor(const SinkRequest& request);
 
   std::shared_ptr<zel::dvcprx::vosk_morvek::control::SinkLog> mLog;
   std::mutex mMutex;

@@ -17,7 +17,7 @@ namespace {
 // A sink argument is "recording", {recording: NAME, hold-at: K} or "null".
 struct SinkChoice {
   bool null = false;
-  SinkSpec spec;
+  SinkRequest request;
 };
 
 template <class T>
@@ -32,18 +32,18 @@ SinkChoice decodeNamedSink(const YAML::Node& node) {
   for (const auto& entry : node) {
     const auto key = entry.first.Scalar();
     if (key == "recording") {
-      choice.spec.name = Codec<std::string>::decode(entry.second);
+      choice.request.name = Codec<std::string>::decode(entry.second);
     } else if (key == "hold-at") {
-      choice.spec.holdAt = Codec<int>::decode(entry.second);
+      choice.request.holdAt = Codec<int>::decode(entry.second);
     } else {
       throw NodeError(entry.first,
                       "expected a key of a named sink (recording, hold-at), found \"" + key + "\"");
     }
   }
-  if (choice.spec.name.empty()) {
+  if (choice.request.name.empty()) {
     throw NodeError(node, "expected a named sink: {recording: NAME, hold-at: K}");
   }
-  if (choice.spec.holdAt < 0) {
+  if (choice.request.holdAt < 0) {
     throw NodeError(node["hold-at"], "expected hold-at to be a call number from 1 (0: never)");
   }
   return choice;
@@ -69,7 +69,7 @@ struct Argument<std::shared_ptr<vosk::IDynamicDeviceSettingsSink>> {
   static Stored decode(const YAML::Node& node) { return decodeSinkChoice(node); }
   static std::shared_ptr<vosk::IDynamicDeviceSettingsSink> make(const Stored& choice,
                                                                 ISinkFactory& sinks) {
-    return choice.null ? nullptr : sinks.dynamicDeviceSettingsSink(choice.spec);
+    return choice.null ? nullptr : sinks.dynamicDeviceSettingsSink(choice.request);
   }
 };
 
@@ -78,7 +78,7 @@ struct Argument<std::shared_ptr<vosk::IDFDSettingsSink>> {
   using Stored = SinkChoice;
   static Stored decode(const YAML::Node& node) { return decodeSinkChoice(node); }
   static std::shared_ptr<vosk::IDFDSettingsSink> make(const Stored& choice, ISinkFactory& sinks) {
-    return choice.null ? nullptr : sinks.dfdSettingsSink(choice.spec);
+    return choice.null ? nullptr : sinks.dfdSettingsSink(choice.request);
   }
 };
 

@@ -15,7 +15,7 @@ namespace vm::host {
 // A recording sink as a scenario names it: "recording" (the host's shared
 // log only), or {recording: NAME, hold-at: K}, a sink with a log of its own
 // that holds its K-th call until a release step (0: never).
-struct SinkSpec {
+struct SinkRequest {
   std::string name;
   int holdAt = 0;
 };
@@ -25,9 +25,9 @@ class ISinkFactory {
  public:
   virtual ~ISinkFactory() = default;
   virtual std::shared_ptr<zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink>
-  dynamicDeviceSettingsSink(const SinkSpec& spec) = 0;
+  dynamicDeviceSettingsSink(const SinkRequest& request) = 0;
   virtual std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> dfdSettingsSink(
-      const SinkSpec& spec) = 0;
+      const SinkRequest& request) = 0;
 };
 
 // A call with its arguments decoded; returns the result's canonical node

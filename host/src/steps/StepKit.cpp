@@ -1,6 +1,7 @@
 #include "steps/StepKit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ModelPaths.h"
 #include "Suggestions.h"
@@ -159,30 +160,40 @@ YAML::Node recordedWithError(const YAML::Node& step, const std::string* error) {
   return recorded;
 }
 
+namespace {
+
+// Runs the action; when it raises, the outcome records the error and its text
+// comes back.
+std::optional<std::string> runRecordingError(const Action& action, const YAML::Node& source,
+                                             IWorld& world, StepOutcome& outcome) {
+  try {
+    action(world, outcome);
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    std::string what = error.what();
+    outcome.threw = true;
+    outcome.recorded = recordedWithError(source, &what);
+    return what;
+  }
+}
+
+}  // namespace
+
 // An action that raises fails its step, unless the step says "error: <message>".
 Action withErrorExpectation(const YAML::Node& step, const Action& action) {
   const YAML::Node source = YAML::Clone(step);
   if (!step["error"]) {
     return [action, source](IWorld& world, StepOutcome& outcome) {
-      try {
-        action(world, outcome);
-      } catch (const std::exception& error) {
-        const std::string what = error.what();
-        outcome.threw = true;
-        outcome.recorded = recordedWithError(source, &what);
-        outcome.fail("raised: " + what);
+      if (const auto what = runRecordingError(action, source, world, outcome)) {
+        outcome.fail("raised: " + *what);
       }
     };
   }
   const auto expected = Codec<std::string>::decode(step["error"]);
   return [action, expected, source](IWorld& world, StepOutcome& outcome) {
-    try {
-      action(world, outcome);
-    } catch (const std::exception& error) {
-      const std::string what = error.what();
-      outcome.threw = true;
-      outcome.recorded = recordedWithError(source, &what);
-      outcome.expectation(what == expected, "error \"" + expected + "\"", "error \"" + what + "\"");
+    if (const auto what = runRecordingError(action, source, world, outcome)) {
+      outcome.expectation(*what == expected, "error \"" + expected + "\"",
+                          "error \"" + *what + "\"");
       return;
     }
     if (!outcome.recorded.IsMap()) {
