@@ -12,6 +12,7 @@
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
+#include "fixedcodes.h"
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
@@ -28,6 +29,7 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
+namespace fixed = zel::dvcprx::vosk_morvek::fixed;
 
 constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr const char* kActiveObject = "VOSK RemAccess";
@@ -121,7 +123,7 @@ TEST_F(UpgradePolicyTest, AChangeToManualCreatesTheMarkerAndASecondOnlyReportsAg
   for (const Record& report : reports) {
     EXPECT_EQ(report.message, "Upgrading policy is manual");
     EXPECT_EQ(report.code, 23);
-    EXPECT_EQ(report.line, 260);
+    EXPECT_EQ(report.line, fixed::kManualPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
     EXPECT_EQ(report.function, kChangeFunction);
     EXPECT_EQ(report.component, "VOSK_MORVEK");
@@ -153,7 +155,7 @@ TEST_F(UpgradePolicyTest, AChangeToAutomaticRemovesTheMarkerWithEverythingInItAn
   for (const Record& report : reports) {
     EXPECT_EQ(report.message, "Upgrading policy is automatic");
     EXPECT_EQ(report.code, 23);
-    EXPECT_EQ(report.line, 268);
+    EXPECT_EQ(report.line, fixed::kAutomaticPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
     EXPECT_EQ(report.function, kChangeFunction);
   }
