@@ -4,8 +4,10 @@
 
 namespace zel::dvcprx::vosk_morvek::fixed {
 
-// The lines the two upgrading-policy events report at.
+// The two upgrading-policy events: their texts and the lines they report at.
+constexpr const char* kManualPolicyEvent = "Upgrading policy is manual";
 constexpr int kManualPolicyEventLine = 260;
+constexpr const char* kAutomaticPolicyEvent = "Upgrading policy is automatic";
 constexpr int kAutomaticPolicyEventLine = 268;
 
 // ATTR_FEED_DIRECTION of a tray.

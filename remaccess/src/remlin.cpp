@@ -194,14 +194,14 @@ void RemLin::upgradingAllowedChanged() {
   // nothing the lock guards.
   if (!upgradingAllowed(function)) {
     diag::reportEvent(diag::Site{kSourceName, fixed::kManualPolicyEventLine, function},
-                      "Upgrading policy is manual");
+                      fixed::kManualPolicyEvent);
     if (!existsDir(gManualFirmwareMarkerPath)) {
       createDir(gManualFirmwareMarkerPath);
     }
     return;
   }
   diag::reportEvent(diag::Site{kSourceName, fixed::kAutomaticPolicyEventLine, function},
-                    "Upgrading policy is automatic");
+                    fixed::kAutomaticPolicyEvent);
   if (existsDir(gManualFirmwareMarkerPath)) {
     removeDir(gManualFirmwareMarkerPath);
   }

@@ -121,7 +121,7 @@ TEST_F(UpgradePolicyTest, AChangeToManualCreatesTheMarkerAndASecondOnlyReportsAg
   const auto reports = events();
   ASSERT_EQ(reports.size(), 2U);
   for (const Record& report : reports) {
-    EXPECT_EQ(report.message, "Upgrading policy is manual");
+    EXPECT_EQ(report.message, fixed::kManualPolicyEvent);
     EXPECT_EQ(report.code, 23);
     EXPECT_EQ(report.line, fixed::kManualPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
@@ -153,7 +153,7 @@ TEST_F(UpgradePolicyTest, AChangeToAutomaticRemovesTheMarkerWithEverythingInItAn
   const auto reports = events();
   ASSERT_EQ(reports.size(), 2U);
   for (const Record& report : reports) {
-    EXPECT_EQ(report.message, "Upgrading policy is automatic");
+    EXPECT_EQ(report.message, fixed::kAutomaticPolicyEvent);
     EXPECT_EQ(report.code, 23);
     EXPECT_EQ(report.line, fixed::kAutomaticPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
@@ -180,7 +180,7 @@ TEST_F(UpgradePolicyTest, TheChangeReadsUnderTheLockAndWorksOnTheDirectoryWithou
   EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObject), locksBefore + 1);
   EXPECT_TRUE(heldAt.empty());
   EXPECT_EQ(freeAt,
-            (std::vector<std::string>{"Upgrading policy is manual",
+            (std::vector<std::string>{fixed::kManualPolicyEvent,
                                       std::string("Path: [") + kMarker + "] being created"}));
 }
 
