@@ -5,8 +5,12 @@
 #   errors      errors/include                       the error type every layer raises
 #   platform    platform/<library>/include           the platform stand-ins
 #   interfaces  interfaces/include                   the module's view of the platform
-#   module      fileutils/src, remaccess/include|src the module
-# A file may include its own folder, its own layer and the layers below it.
+#   api         remaccess/include                    the connector's headers of the module
+#   fileutils   fileutils/src                        the module's directory utilities
+#   module      remaccess/src                        the module's units
+# A file may include its own folder, its own layer and the layers below it:
+# the connector's headers never reach the module's units, and the directory
+# utilities know nothing of the module that uses them.
 # A platform library's control/ and src/ headers are its own: only that
 # library's files may include them, so the module never reaches a stand-in's
 # test controls. The programs and tests above the module (host/, tests/,
@@ -25,7 +29,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(LAYERS errors platform interfaces module)
+set(LAYERS errors platform interfaces api fileutils module)
 
 # Include folders: <rank>|<layer>|<owner>|<folder>. The owner is empty for a
 # public folder and names the platform library for its private ones.
@@ -48,9 +52,9 @@ foreach(library IN LISTS PLATFORM_LIBRARIES)
   endif()
 endforeach()
 add_folder(interfaces "" interfaces/include)
-add_folder(module "" remaccess/include)
+add_folder(api "" remaccess/include)
+add_folder(fileutils "" fileutils/src)
 add_folder(module "" remaccess/src)
-add_folder(module "" fileutils/src)
 
 # The layer, rank and platform library of a file of the tree.
 function(place_of relative out_layer out_rank out_library)
@@ -63,7 +67,11 @@ function(place_of relative out_layer out_rank out_library)
     set(library ${CMAKE_MATCH_1})
   elseif(relative MATCHES "^interfaces/")
     set(layer interfaces)
-  elseif(relative MATCHES "^(remaccess|fileutils)/")
+  elseif(relative MATCHES "^remaccess/include/")
+    set(layer api)
+  elseif(relative MATCHES "^fileutils/")
+    set(layer fileutils)
+  elseif(relative MATCHES "^remaccess/")
     set(layer module)
   endif()
   list(FIND LAYERS "${layer}" rank)

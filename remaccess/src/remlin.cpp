@@ -9,6 +9,7 @@
 
 #include "connector/IVoskMorvekConnector.h"
 #include "fileutils.h"
+#include "fixedcodes.h"
 #include "interfaces/reporting.h"
 #include "persistlib/Resource.h"
 #include "remdfdsettings.h"
@@ -192,13 +193,15 @@ void RemLin::upgradingAllowedChanged() {
   // The directory work runs without the lock: it may be slow, and it touches
   // nothing the lock guards.
   if (!upgradingAllowed(function)) {
-    diag::reportEvent(diag::Site{kSourceName, 260, function}, "Upgrading policy is manual");
+    diag::reportEvent(diag::Site{kSourceName, fixed::kManualPolicyEventLine, function},
+                      fixed::kManualPolicyEvent);
     if (!existsDir(gManualFirmwareMarkerPath)) {
       createDir(gManualFirmwareMarkerPath);
     }
     return;
   }
-  diag::reportEvent(diag::Site{kSourceName, 268, function}, "Upgrading policy is automatic");
+  diag::reportEvent(diag::Site{kSourceName, fixed::kAutomaticPolicyEventLine, function},
+                    fixed::kAutomaticPolicyEvent);
   if (existsDir(gManualFirmwareMarkerPath)) {
     removeDir(gManualFirmwareMarkerPath);
   }

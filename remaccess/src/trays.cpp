@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fixedcodes.h"
 #include "resourcewalks.h"
 
 namespace zel::dvcprx::vosk_morvek::trays {
@@ -9,17 +10,12 @@ namespace zel::dvcprx::vosk_morvek::trays {
 using ctlrsvc::persistlib::AttributeItemByPath;
 using ctlrsvc::persistlib::Resource;
 using namespace iface::tepi;
+using namespace fixed;
 
 namespace {
 
 // The writes of one tray: its state, its medium, its configured media type.
 constexpr std::size_t kTrayWrites = 22;
-
-// ATTR_MEDIA_TYPE_ID: the insert and tab properties of a medium in one code.
-constexpr int kMediaTypePlain = 1;
-constexpr int kMediaTypeInsert = 2;
-constexpr int kMediaTypeTab = 15;
-constexpr int kMediaTypeInsertWithTab = 16;
 
 int intAttribute(Resource& resource, RemAttributeIDEnum id) {
   return resource.getAttribute(id, false).getIntValue();
@@ -48,18 +44,18 @@ void applyMediaTypeCode(int code, MediaInfo& media) {
 // ---- stored codes to field values
 
 FeedDirection feedDirectionFromCode(int code) {
-  return code == 2 ? FEED_DIRECTION_SHORT_EDGE : FEED_DIRECTION_LONG_EDGE;
+  return code == kFeedShortEdge ? FEED_DIRECTION_SHORT_EDGE : FEED_DIRECTION_LONG_EDGE;
 }
 
 TrayLiftState liftStateFromTrayPosition(int code) {
   switch (code) {
-    case 1:
+    case kTrayDown:
       return TRAY_LIFT_DOWN;
-    case 2:
+    case kTrayMovingDown:
       return TRAY_LIFT_MOVING_DOWN;
-    case 4:
+    case kTrayMovingUp:
       return TRAY_LIFT_MOVING_UP;
-    case 5:
+    case kTrayUp:
       return TRAY_LIFT_UP;
     default:
       return TRAY_LIFT_UNKNOWN;
@@ -68,9 +64,9 @@ TrayLiftState liftStateFromTrayPosition(int code) {
 
 TrayDrawerState drawerStateFromTrayStatus(int code) {
   switch (code) {
-    case 1:
+    case kDrawerClosed:
       return TRAY_DRAWER_CLOSED;
-    case 2:
+    case kDrawerOpen:
       return TRAY_DRAWER_OPEN;
     default:
       return TRAY_DRAWER_UNKNOWN;
@@ -80,26 +76,28 @@ TrayDrawerState drawerStateFromTrayStatus(int code) {
 // ---- field values to stored codes
 
 int feedDirectionCode(FeedDirection direction) {
-  return direction == FEED_DIRECTION_SHORT_EDGE ? 2 : 1;
+  return direction == FEED_DIRECTION_SHORT_EDGE ? kFeedShortEdge : kFeedLongEdge;
 }
 
 int trayPositionCode(TrayLiftState state) {
   switch (state) {
     case TRAY_LIFT_DOWN:
-      return 1;
+      return kTrayDown;
     case TRAY_LIFT_UP:
-      return 5;
+      return kTrayUp;
     default:
-      return 3;
+      return kTrayBetween;
   }
 }
 
-int trayStatusCode(TrayDrawerState state) { return state == TRAY_DRAWER_CLOSED ? 1 : 3; }
+int trayStatusCode(TrayDrawerState state) {
+  return state == TRAY_DRAWER_CLOSED ? kDrawerClosed : kDrawerNotClosed;
+}
 
 int sheetDefinedCode(AssignState state) { return state == ASSIGN_STATE_SHEET_DEFINED ? 1 : 0; }
 
 int inputDisabledReasonCode(AssignState state) {
-  return state == ASSIGN_STATE_INPUT_DISABLED ? 3 : 0;
+  return state == ASSIGN_STATE_INPUT_DISABLED ? kInputDisabled : kInputEnabled;
 }
 
 // ---- reading
@@ -163,7 +161,7 @@ std::vector<AttributeItemByPath> trayWrites(const TrayInfo& tray) {
   add("ATTR_INPUT_DISABLED_REASON", inputDisabledReasonCode(tray.getAssignState()));
   add("ATTR_TRAY_STATUS", trayStatusCode(tray.getDrawerState()));
   add("ATTR_TRAY_POSITION", trayPositionCode(tray.getLiftState()));
-  // The model's sheet is always stored as not oriented, in paper format 16.
+  // The model's sheet is always stored as not oriented, in the one paper format.
   add("RES_SHEET/ATTR_ORIENTED", 0);
   add("RES_SHEET/ATTR_WEIGHT", media.getWeight());
   add("RES_SHEET/ATTR_PUNCHCOUNT", media.getPunchcount());
@@ -172,7 +170,7 @@ std::vector<AttributeItemByPath> trayWrites(const TrayInfo& tray) {
   add("RES_SHEET/ATTR_MEDIA_TYPE_ID", mediaType);
   add("RES_SHEET/ATTR_MEDIA_COLOR", media.getMediaColor());
   add("RES_SHEET/ATTR_NAME", media.getName());
-  add("RES_SHEET/ATTR_PAPER_FORMAT_ID", 16);
+  add("RES_SHEET/ATTR_PAPER_FORMAT_ID", kPaperFormat);
   add("RES_SHEET/ATTR_WIDTH", media.getWidth());
   add("RES_SHEET/ATTR_LENGTH", media.getLength());
   add("RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", mediaType);

@@ -478,10 +478,12 @@ TEST_F(EngineSettingsTest, ItemListLookupsPassTheFlagTrueAndItsReadsFalse) {
 
   remAccess().getEngineSettingsItemIds();
 
-  EXPECT_EQ(persist::callLog(),
-            (std::vector<std::string>{"getRoot", "getResource(165,true)", "getResource(193,true)",
-                                      "begin", "end", "getStdStringAttribute(133,false)", "end",
-                                      "getStdStringAttribute(133,false)", "end"}));
+  // The two look-ups down to the list pass true; the id of each of its two
+  // items is read with false. How the list is walked is not the point.
+  EXPECT_EQ(callsPassingTrue(),
+            (std::vector<std::string>{"getResource(165,true)", "getResource(193,true)"}));
+  const auto log = persist::callLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "getStdStringAttribute(133,false)"), 2);
 }
 
 TEST_F(EngineSettingsTest, EveryOtherOperationPassesTheFlagFalse) {

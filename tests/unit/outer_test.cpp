@@ -14,6 +14,8 @@ using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::iface::ao::IActiveObject;
 using zel::iface::ao::IObjectFactory;
+using zel::iface::ao::kUnboundReportLine;
+using zel::iface::ao::kUnlockedReportLine;
 using zel::iface::ao::Outer;
 
 struct Guarded {
@@ -40,8 +42,8 @@ TEST_F(OuterTest, EachBrokenPreconditionMakesItsFatalErrorReport) {
     const char* message;
   };
   const Case cases[] = {
-      {false, 920, "The outer data is not associated with an active object."},
-      {true, 921, "The active object must be locked to access its outer data."},
+      {false, kUnboundReportLine, "The outer data is not associated with an active object."},
+      {true, kUnlockedReportLine, "The active object must be locked to access its outer data."},
   };
   for (const auto& c : cases) {
     dml::dus::control::clearRecords();

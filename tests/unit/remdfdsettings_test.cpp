@@ -25,7 +25,10 @@ using zel::dvcprx::vosk_morvek::control::SinkCall;
 
 constexpr const char* kUpdate = "zel::dvcprx::vosk_morvek::RemDFDSettings::update";
 
-// Every DFD setting the engine knows, by the name of its item.
+// Every DFD setting the engine knows, by the name of its item. Written out
+// here from the table as the engine gives it, not taken from the module's
+// table in library.cpp: it is an independent check that the module's copy
+// names every setting with its number.
 const std::map<std::string, int> kDfdNumbers = {
     {"dfd_stop_type_after_full", 1},
     {"dfd_c0_sheet_exit_usage", 2},

@@ -11,6 +11,7 @@
 #include "Cases.h"
 #include "ModuleFixture.h"
 #include "Resources.h"
+#include "fixedcodes.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remlin.h"
@@ -25,6 +26,7 @@ using zel::ctlrsvc::persistlib::AttributeItemByPath;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using namespace zel::iface::tepi;
+using namespace zel::dvcprx::vosk_morvek::fixed;
 namespace persist = zel::ctlrsvc::persistlib::control;
 
 // The fixture's tray list, in order: tray 1 (present, sheet defined), tray 2
@@ -198,10 +200,11 @@ TEST_P(TraysMediaTypeReadTest, StoredCodeGivesInsertAndTab) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, TraysMediaTypeReadTest,
-    ::testing::Values(MediaTypeReadCase{"InsertWithTab", 16, INSERT_TYPE_INSERT, true},
-                      MediaTypeReadCase{"Insert", 2, INSERT_TYPE_INSERT, false},
-                      MediaTypeReadCase{"Tab", 15, INSERT_TYPE_NONE, true},
-                      MediaTypeReadCase{"Plain", 1, INSERT_TYPE_NONE, false},
+    ::testing::Values(MediaTypeReadCase{"InsertWithTab", kMediaTypeInsertWithTab,
+                                        INSERT_TYPE_INSERT, true},
+                      MediaTypeReadCase{"Insert", kMediaTypeInsert, INSERT_TYPE_INSERT, false},
+                      MediaTypeReadCase{"Tab", kMediaTypeTab, INSERT_TYPE_NONE, true},
+                      MediaTypeReadCase{"Plain", kMediaTypePlain, INSERT_TYPE_NONE, false},
                       MediaTypeReadCase{"Other", 7, INSERT_TYPE_NONE, false}),
     caseName<MediaTypeReadCase>);
 
@@ -228,18 +231,18 @@ TEST_P(TraysCodeReadTest, StoredCodeGivesTheFieldValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, TraysCodeReadTest,
-    ::testing::Values(CodeReadCase{"Feed2", ATTR_FEED_DIRECTION, 2, direction, 1},
-                      CodeReadCase{"Feed1", ATTR_FEED_DIRECTION, 1, direction, 0},
+    ::testing::Values(CodeReadCase{"Feed2", ATTR_FEED_DIRECTION, kFeedShortEdge, direction, 1},
+                      CodeReadCase{"Feed1", ATTR_FEED_DIRECTION, kFeedLongEdge, direction, 0},
                       CodeReadCase{"Feed0", ATTR_FEED_DIRECTION, 0, direction, 0},
-                      CodeReadCase{"Position1", ATTR_TRAY_POSITION, 1, liftState, 0},
-                      CodeReadCase{"Position2", ATTR_TRAY_POSITION, 2, liftState, 2},
-                      CodeReadCase{"Position3", ATTR_TRAY_POSITION, 3, liftState, 3},
-                      CodeReadCase{"Position4", ATTR_TRAY_POSITION, 4, liftState, 1},
-                      CodeReadCase{"Position5", ATTR_TRAY_POSITION, 5, liftState, 4},
+                      CodeReadCase{"Position1", ATTR_TRAY_POSITION, kTrayDown, liftState, 0},
+                      CodeReadCase{"Position2", ATTR_TRAY_POSITION, kTrayMovingDown, liftState, 2},
+                      CodeReadCase{"Position3", ATTR_TRAY_POSITION, kTrayBetween, liftState, 3},
+                      CodeReadCase{"Position4", ATTR_TRAY_POSITION, kTrayMovingUp, liftState, 1},
+                      CodeReadCase{"Position5", ATTR_TRAY_POSITION, kTrayUp, liftState, 4},
                       CodeReadCase{"Position0", ATTR_TRAY_POSITION, 0, liftState, 3},
-                      CodeReadCase{"Status1", ATTR_TRAY_STATUS, 1, drawerState, 2},
-                      CodeReadCase{"Status2", ATTR_TRAY_STATUS, 2, drawerState, 1},
-                      CodeReadCase{"Status3", ATTR_TRAY_STATUS, 3, drawerState, 0},
+                      CodeReadCase{"Status1", ATTR_TRAY_STATUS, kDrawerClosed, drawerState, 2},
+                      CodeReadCase{"Status2", ATTR_TRAY_STATUS, kDrawerOpen, drawerState, 1},
+                      CodeReadCase{"Status3", ATTR_TRAY_STATUS, kDrawerNotClosed, drawerState, 0},
                       CodeReadCase{"Status0", ATTR_TRAY_STATUS, 0, drawerState, 0}),
     caseName<CodeReadCase>);
 
@@ -258,28 +261,29 @@ TEST_F(TraysTest, BatchHoldsTheTwentyTwoWritesInTheirOrder) {
     const char* textValue;
   };
   const std::vector<Expected> expected{
-      {"ATTR_FEED_DIRECTION", false, 2, ""},
+      {"ATTR_FEED_DIRECTION", false, kFeedShortEdge, ""},
       {"ATTR_SHEET_DEFINED", false, 0, ""},
       {"ATTR_IN_USE", false, 1, ""},
       {"ATTR_SLIDER_MIN_X", false, 1480, ""},
       {"ATTR_SLIDER_MAX_X", false, 3300, ""},
       {"ATTR_SLIDER_MIN_Z", false, 980, ""},
       {"ATTR_SLIDER_MAX_Z", false, 4870, ""},
-      {"ATTR_INPUT_DISABLED_REASON", false, 3, ""},
-      {"ATTR_TRAY_STATUS", false, 1, ""},
-      {"ATTR_TRAY_POSITION", false, 5, ""},
+      {"ATTR_INPUT_DISABLED_REASON", false, kInputDisabled, ""},
+      {"ATTR_TRAY_STATUS", false, kDrawerClosed, ""},
+      {"ATTR_TRAY_POSITION", false, kTrayUp, ""},
       {"RES_SHEET/ATTR_ORIENTED", false, 0, ""},
       {"RES_SHEET/ATTR_WEIGHT", false, 170, ""},
       {"RES_SHEET/ATTR_PUNCHCOUNT", false, 2, ""},
       {"RES_SHEET/ATTR_CYCLELENGTH", false, 5, ""},
       {"RES_SHEET/ATTR_MEDIA_DESCRIPTION", true, 0, "coated, 5-cut"},
-      {"RES_SHEET/ATTR_MEDIA_TYPE_ID", false, 16, ""},
+      {"RES_SHEET/ATTR_MEDIA_TYPE_ID", false, kMediaTypeInsertWithTab, ""},
       {"RES_SHEET/ATTR_MEDIA_COLOR", true, 0, "blue"},
       {"RES_SHEET/ATTR_NAME", true, 0, "Glossy tab"},
-      {"RES_SHEET/ATTR_PAPER_FORMAT_ID", false, 16, ""},
+      {"RES_SHEET/ATTR_PAPER_FORMAT_ID", false, kPaperFormat, ""},
       {"RES_SHEET/ATTR_WIDTH", false, 2230, ""},
       {"RES_SHEET/ATTR_LENGTH", false, 2970, ""},
-      {"RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", false, 16, ""}};
+      {"RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", false,
+       kMediaTypeInsertWithTab, ""}};
   ASSERT_EQ(writes.size(), expected.size());
   for (std::size_t i = 0; i < writes.size(); ++i) {
     SCOPED_TRACE(expected[i].path);
@@ -310,28 +314,28 @@ TEST_F(TraysTest, WritesTheWholeMediumInOneBatchEvenWithoutADefinedSheet) {
 
   const Resource trayResource = trayChild(kTray3);
   EXPECT_EQ(storedInt(trayResource, ATTR_SHEET_DEFINED), 0);
-  EXPECT_EQ(storedInt(trayResource, ATTR_INPUT_DISABLED_REASON), 0);
+  EXPECT_EQ(storedInt(trayResource, ATTR_INPUT_DISABLED_REASON), kInputEnabled);
   EXPECT_EQ(storedInt(trayResource, ATTR_IN_USE), 1);
   EXPECT_EQ(storedInt(trayResource, ATTR_SLIDER_MIN_X), 1480);
   EXPECT_EQ(storedInt(trayResource, ATTR_SLIDER_MAX_X), 3300);
   EXPECT_EQ(storedInt(trayResource, ATTR_SLIDER_MIN_Z), 980);
   EXPECT_EQ(storedInt(trayResource, ATTR_SLIDER_MAX_Z), 4870);
-  EXPECT_EQ(storedInt(trayResource, ATTR_FEED_DIRECTION), 2);
-  EXPECT_EQ(storedInt(trayResource, ATTR_TRAY_STATUS), 1);
-  EXPECT_EQ(storedInt(trayResource, ATTR_TRAY_POSITION), 5);
+  EXPECT_EQ(storedInt(trayResource, ATTR_FEED_DIRECTION), kFeedShortEdge);
+  EXPECT_EQ(storedInt(trayResource, ATTR_TRAY_STATUS), kDrawerClosed);
+  EXPECT_EQ(storedInt(trayResource, ATTR_TRAY_POSITION), kTrayUp);
   const Resource sheet = sheetOf(kTray3);
   EXPECT_EQ(storedInt(sheet, ATTR_ORIENTED), 0);
   EXPECT_EQ(storedInt(sheet, ATTR_WEIGHT), 170);
   EXPECT_EQ(storedInt(sheet, ATTR_PUNCHCOUNT), 2);
   EXPECT_EQ(storedInt(sheet, ATTR_CYCLELENGTH), 5);
   EXPECT_EQ(storedText(sheet, ATTR_MEDIA_DESCRIPTION), "coated, 5-cut");
-  EXPECT_EQ(storedInt(sheet, ATTR_MEDIA_TYPE_ID), 16);
+  EXPECT_EQ(storedInt(sheet, ATTR_MEDIA_TYPE_ID), kMediaTypeInsertWithTab);
   EXPECT_EQ(storedText(sheet, ATTR_MEDIA_COLOR), "blue");
   EXPECT_EQ(storedText(sheet, ATTR_NAME), "Glossy tab");
-  EXPECT_EQ(storedInt(sheet, ATTR_PAPER_FORMAT_ID), 16);
+  EXPECT_EQ(storedInt(sheet, ATTR_PAPER_FORMAT_ID), kPaperFormat);
   EXPECT_EQ(storedInt(sheet, ATTR_WIDTH), 2230);
   EXPECT_EQ(storedInt(sheet, ATTR_LENGTH), 2970);
-  EXPECT_EQ(storedInt(configuredMediaTypeOf(kTray3), ATTR_MEDIA_TYPE_ID), 16);
+  EXPECT_EQ(storedInt(configuredMediaTypeOf(kTray3), ATTR_MEDIA_TYPE_ID), kMediaTypeInsertWithTab);
   EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
 }
 
@@ -358,14 +362,15 @@ TEST_P(TraysMediaTypeWriteTest, InsertAndTabGiveTheStoredCodeInBothPlaces) {
   EXPECT_EQ(storedInt(configuredMediaTypeOf(kTray1), ATTR_MEDIA_TYPE_ID), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, TraysMediaTypeWriteTest,
-                         ::testing::Values(MediaTypeWriteCase{"InsertWithTab", 1, true, 16},
-                                           MediaTypeWriteCase{"Insert", 1, false, 2},
-                                           MediaTypeWriteCase{"Tab", 0, true, 15},
-                                           MediaTypeWriteCase{"Plain", 0, false, 1},
-                                           MediaTypeWriteCase{"OtherInsertWithTab", 7, true, 16},
-                                           MediaTypeWriteCase{"OtherInsert", 7, false, 2}),
-                         caseName<MediaTypeWriteCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Media, TraysMediaTypeWriteTest,
+    ::testing::Values(MediaTypeWriteCase{"InsertWithTab", 1, true, kMediaTypeInsertWithTab},
+                      MediaTypeWriteCase{"Insert", 1, false, kMediaTypeInsert},
+                      MediaTypeWriteCase{"Tab", 0, true, kMediaTypeTab},
+                      MediaTypeWriteCase{"Plain", 0, false, kMediaTypePlain},
+                      MediaTypeWriteCase{"OtherInsertWithTab", 7, true, kMediaTypeInsertWithTab},
+                      MediaTypeWriteCase{"OtherInsert", 7, false, kMediaTypeInsert}),
+    caseName<MediaTypeWriteCase>);
 
 struct CodeWriteCase {
   const char* name;
@@ -404,22 +409,22 @@ std::function<void(TrayInfo&)> withInUse(bool value) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, TraysCodeWriteTest,
     ::testing::Values(
-        CodeWriteCase{"Direction1", withDirection(1), ATTR_FEED_DIRECTION, 2},
-        CodeWriteCase{"Direction0", withDirection(0), ATTR_FEED_DIRECTION, 1},
-        CodeWriteCase{"Lift0", withLift(0), ATTR_TRAY_POSITION, 1},
-        CodeWriteCase{"Lift1", withLift(1), ATTR_TRAY_POSITION, 3},
-        CodeWriteCase{"Lift2", withLift(2), ATTR_TRAY_POSITION, 3},
-        CodeWriteCase{"Lift3", withLift(3), ATTR_TRAY_POSITION, 3},
-        CodeWriteCase{"Lift4", withLift(4), ATTR_TRAY_POSITION, 5},
-        CodeWriteCase{"Drawer0", withDrawer(0), ATTR_TRAY_STATUS, 3},
-        CodeWriteCase{"Drawer1", withDrawer(1), ATTR_TRAY_STATUS, 3},
-        CodeWriteCase{"Drawer2", withDrawer(2), ATTR_TRAY_STATUS, 1},
+        CodeWriteCase{"Direction1", withDirection(1), ATTR_FEED_DIRECTION, kFeedShortEdge},
+        CodeWriteCase{"Direction0", withDirection(0), ATTR_FEED_DIRECTION, kFeedLongEdge},
+        CodeWriteCase{"Lift0", withLift(0), ATTR_TRAY_POSITION, kTrayDown},
+        CodeWriteCase{"Lift1", withLift(1), ATTR_TRAY_POSITION, kTrayBetween},
+        CodeWriteCase{"Lift2", withLift(2), ATTR_TRAY_POSITION, kTrayBetween},
+        CodeWriteCase{"Lift3", withLift(3), ATTR_TRAY_POSITION, kTrayBetween},
+        CodeWriteCase{"Lift4", withLift(4), ATTR_TRAY_POSITION, kTrayUp},
+        CodeWriteCase{"Drawer0", withDrawer(0), ATTR_TRAY_STATUS, kDrawerNotClosed},
+        CodeWriteCase{"Drawer1", withDrawer(1), ATTR_TRAY_STATUS, kDrawerNotClosed},
+        CodeWriteCase{"Drawer2", withDrawer(2), ATTR_TRAY_STATUS, kDrawerClosed},
         CodeWriteCase{"Assign0SheetDefined", withAssign(0), ATTR_SHEET_DEFINED, 1},
         CodeWriteCase{"Assign1SheetDefined", withAssign(1), ATTR_SHEET_DEFINED, 0},
         CodeWriteCase{"Assign2SheetDefined", withAssign(2), ATTR_SHEET_DEFINED, 0},
-        CodeWriteCase{"Assign0Disabled", withAssign(0), ATTR_INPUT_DISABLED_REASON, 0},
-        CodeWriteCase{"Assign1Disabled", withAssign(1), ATTR_INPUT_DISABLED_REASON, 0},
-        CodeWriteCase{"Assign2Disabled", withAssign(2), ATTR_INPUT_DISABLED_REASON, 3},
+        CodeWriteCase{"Assign0Disabled", withAssign(0), ATTR_INPUT_DISABLED_REASON, kInputEnabled},
+        CodeWriteCase{"Assign1Disabled", withAssign(1), ATTR_INPUT_DISABLED_REASON, kInputEnabled},
+        CodeWriteCase{"Assign2Disabled", withAssign(2), ATTR_INPUT_DISABLED_REASON, kInputDisabled},
         CodeWriteCase{"InUse", withInUse(true), ATTR_IN_USE, 1},
         CodeWriteCase{"NotInUse", withInUse(false), ATTR_IN_USE, 0}),
     caseName<CodeWriteCase>);

@@ -12,6 +12,7 @@
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
+#include "fixedcodes.h"
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
@@ -28,6 +29,7 @@ namespace persist = zel::ctlrsvc::persistlib::control;
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
+namespace fixed = zel::dvcprx::vosk_morvek::fixed;
 
 constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr const char* kActiveObject = "VOSK RemAccess";
@@ -119,9 +121,9 @@ TEST_F(UpgradePolicyTest, AChangeToManualCreatesTheMarkerAndASecondOnlyReportsAg
   const auto reports = events();
   ASSERT_EQ(reports.size(), 2U);
   for (const Record& report : reports) {
-    EXPECT_EQ(report.message, "Upgrading policy is manual");
+    EXPECT_EQ(report.message, fixed::kManualPolicyEvent);
     EXPECT_EQ(report.code, 23);
-    EXPECT_EQ(report.line, 260);
+    EXPECT_EQ(report.line, fixed::kManualPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
     EXPECT_EQ(report.function, kChangeFunction);
     EXPECT_EQ(report.component, "VOSK_MORVEK");
@@ -151,9 +153,9 @@ TEST_F(UpgradePolicyTest, AChangeToAutomaticRemovesTheMarkerWithEverythingInItAn
   const auto reports = events();
   ASSERT_EQ(reports.size(), 2U);
   for (const Record& report : reports) {
-    EXPECT_EQ(report.message, "Upgrading policy is automatic");
+    EXPECT_EQ(report.message, fixed::kAutomaticPolicyEvent);
     EXPECT_EQ(report.code, 23);
-    EXPECT_EQ(report.line, 268);
+    EXPECT_EQ(report.line, fixed::kAutomaticPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
     EXPECT_EQ(report.function, kChangeFunction);
   }
@@ -178,7 +180,7 @@ TEST_F(UpgradePolicyTest, TheChangeReadsUnderTheLockAndWorksOnTheDirectoryWithou
   EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObject), locksBefore + 1);
   EXPECT_TRUE(heldAt.empty());
   EXPECT_EQ(freeAt,
-            (std::vector<std::string>{"Upgrading policy is manual",
+            (std::vector<std::string>{fixed::kManualPolicyEvent,
                                       std::string("Path: [") + kMarker + "] being created"}));
 }
 

@@ -9,6 +9,12 @@
 
 namespace zel::iface::ao {
 
+// The lines the fatal error reports of Outer::get carry, which the
+// controller's diagnostics know them by: no active object bound, and the
+// active object not locked by the calling thread.
+constexpr int kUnboundReportLine = 920;
+constexpr int kUnlockedReportLine = 921;
+
 // Ties state to an active object: the state is reachable only while the
 // calling thread holds that object's lock. T names itself for the reports
 // through T::kOuterTypeName (for example "struct ns::Owner::State").
@@ -22,10 +28,10 @@ class Outer {
   // bound or when the calling thread does not hold its lock.
   T& get() {
     if (!mActiveObject) {
-      fail(920, "The outer data is not associated with an active object.");
+      fail(kUnboundReportLine, "The outer data is not associated with an active object.");
     }
     if (!mActiveObject->isLocked()) {
-      fail(921, "The active object must be locked to access its outer data.");
+      fail(kUnlockedReportLine, "The active object must be locked to access its outer data.");
     }
     return mData;
   }
