@@ -73,7 +73,7 @@ std::vector<Row> tableUnder(const std::string& heading) {
   bool inTable = false;
   bool headerSeen = false;
   while (std::getline(page, line) && line.rfind("## ", 0) != 0) {
-    if (line.rfind("|", 0) != 0) {
+    if (line.rfind('|', 0) != 0) {
       if (inTable) {
         break;
       }
