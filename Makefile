@@ -128,12 +128,13 @@ test-windows: deps ## cross-build the 32-bit Windows DLL (build-windows/), run e
 	@ctest --preset windows -j $(JOBS)
 
 # The HTML reference of the connector's interface and the connector guide,
-# in build/docs/html; any Doxygen warning fails the target.
-docs: ## HTML reference of IRemAccess with the connector guide (build/docs/html)
+# in build/docs/html; any Doxygen warning fails the target. Configuring the
+# default preset writes the Doxygen configuration, with the project's version,
+# from docs/Doxyfile.in.
+docs: deps ## HTML reference of IRemAccess with the connector guide (build/docs/html)
 	@scripts/install-deps.sh doxygen
-	@mkdir -p $(BUILD_DIR)/docs
-	@VM_VERSION=$$(sed -n 's/^ *VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt) \
-	  VM_DOCS_DIR=$(BUILD_DIR)/docs doxygen docs/Doxyfile
+	@cmake --preset default $(CONFIGURE_OPTIONS) >/dev/null
+	@doxygen $(BUILD_DIR)/docs/Doxyfile
 
 format: ## clang-format every source in place
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

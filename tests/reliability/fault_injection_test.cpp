@@ -572,6 +572,51 @@ TEST_F(RegistrationFaultTest, AConnectorThatRaisesGetsNothingKeptAndTheFramework
   expectNothingLeftAndARetryWhole(module);
 }
 
+// What the connector guide tells a connector whose setRemAccess raised after
+// it had handed a sink over, the connector's own error or a sink setter's:
+// the registration is undone, the kept access refuses a new sink, the null
+// setter still takes the handed-over one back, and the next registration
+// hands the access over again.
+TEST_F(RegistrationFaultTest, ASinkHandedOverInAFailedSetRemAccessCanBeTakenBack) {
+  struct Case {
+    const char* name;
+    bool sinkSetterRaises;
+  } const cases[] = {{"the connector raises", false}, {"the second sink setter raises", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetStandIns();
+    struct Connector {
+      std::shared_ptr<RemLin> module;
+      std::shared_ptr<RecordingDFDSettingsSink> sink;
+      bool sinkSetterRaises;
+    } kept{std::make_shared<RemLin>(), std::make_shared<RecordingDFDSettingsSink>(),
+           c.sinkSetterRaises};
+    connector::setOnSetRemAccess(
+        [](void* context) {
+          auto* connectorState = static_cast<Connector*>(context);
+          connectorState->module->setDFDSettingsSink(connectorState->sink);
+          if (!connectorState->sinkSetterRaises) {
+            throw std::runtime_error("connector refused");
+          }
+          sysconfig::failAtCall(1);
+          connectorState->module->setDFDSettingsSink(std::make_shared<RecordingDFDSettingsSink>());
+        },
+        &kept);
+
+    EXPECT_THROW(kept.module->registerModule(), std::runtime_error);
+
+    EXPECT_TRUE(persist::registeredClients().empty());
+    EXPECT_EQ(sysconfig::counts().openAccesses, 0);
+    EXPECT_THROW(kept.module->setDFDSettingsSink(std::make_shared<RecordingDFDSettingsSink>()),
+                 FatalError);
+    EXPECT_GT(kept.sink.use_count(), 1) << "the undone registration took the sink back";
+    kept.module->setDFDSettingsSink(nullptr);
+    EXPECT_EQ(kept.sink.use_count(), 1) << "the null setter did not take the sink back";
+    dml::dus::control::clearRecords();
+    expectNothingLeftAndARetryWhole(kept.module);
+  }
+}
+
 // A change: a failing closeAccess used to leave the module holding its
 // access and registered with the persistence service.
 TEST_F(RegistrationFaultTest, AFailingCloseAccessStillLeavesTheModuleDisconnected) {

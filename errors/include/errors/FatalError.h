@@ -20,10 +20,13 @@ namespace zel::dvcprx::vosk_morvek {
 class FatalError : public std::runtime_error {
  public:
   /// The error with the report's text and the failing operation's integer.
+  /// @param message the fatal error report's text.
+  /// @param payload the integer the operation attaches (0 unless stated).
   explicit FatalError(const std::string& message, int payload = 0)
       : std::runtime_error(message), mPayload(payload) {}
 
-  /// The integer the failing operation attached to the error (0 unless stated).
+  /// @return the integer the failing operation attached to the error: 0
+  ///   unless the operation states another.
   int payload() const noexcept { return mPayload; }
 
  private:

@@ -75,35 +75,64 @@ enum KoltraDieConfiguration : int {
 /// (or a path lookup) and keeps nothing between calls. The persistence client
 /// is registered from the module's registration until its disconnection;
 /// calls after the disconnection reach a client that is no longer registered.
+/// The resources the operations use, by resource type number from the root:
+///
+/// | Resource | Reached from the root |
+/// |---|---|
+/// | engine settings | type 165 |
+/// | dead-man's switch | type 165, then 166 |
+/// | toner levels | type 165, then 297 |
+/// | engine settings items | type 165, then 193; its children |
+/// | tray list | type 19, then 31; its children are the trays |
+/// | fill level | type 19, then 113, then 112 |
+///
+/// **Values.** Integers pass unscaled: the module stores the number it is
+/// given and returns the number the model holds, with no unit conversion and
+/// no range check of its own, unless an operation says otherwise. Where an
+/// attribute's unit is the controller's and the engine's business (fill
+/// height, slider positions, the shifting offset), the module fixes none.
 class IRemAccess : public zel::iface::IReference {
  public:
   /// The module owns its implementation; the connector's shared pointer keeps
   /// it alive and must be let go before the library is unloaded.
   ~IRemAccess() override = default;
 
-  /// Writes `value` into the first value of the engine-information item
-  /// `name` of the printer's process resource. No lock.
+  /// Writes the value of the engine-information item `name` of the printer's
+  /// process resource: `ATTR_VALUE` (136) of the item's first value. No lock.
+  /// @param name the item's name; each character is narrowed to its low eight
+  ///   bits.
+  /// @param value any integer, stored as given.
   /// @throws FatalError when `name` holds a path delimiter ("[", "]", "/",
   ///   "@", "=") or a control character once narrowed to single bytes; the
   ///   persistence client's errors pass through.
   virtual void setEngineInformationValue(const std::wstring& name, int value) = 0;
-  /// Reads the first value of the engine-information item `name` of the
-  /// printer's process resource. No lock.
+  /// Reads the value of the engine-information item `name` of the printer's
+  /// process resource: `ATTR_VALUE` (136) of the item's first value. No lock.
+  /// @param name the item's name, narrowed as for setEngineInformationValue().
+  /// @return the value's integer, as the model holds it.
   /// @throws FatalError as setEngineInformationValue().
   virtual int getEngineInformationValue(const std::wstring& name) = 0;
-  /// Writes `value` into the first value of the engine-information item
-  /// `name` of the paper output `outputId`. No lock.
+  /// Writes the value of the engine-information item `name` of the paper output
+  /// `outputId`: `ATTR_VALUE` (136) of the item's first value. No lock.
+  /// @param outputId the paper output's identifier, narrowed as `name`.
+  /// @param name the item's name; each character is narrowed to its low eight
+  ///   bits.
+  /// @param value any integer, stored as given.
   /// @throws FatalError when `outputId` or `name` holds a path delimiter or a
   ///   control character.
   virtual void setPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                     const std::wstring& name, int value) = 0;
-  /// Reads the first value of the engine-information item `name` of the
-  /// paper output `outputId`. No lock.
+  /// Reads the value of the engine-information item `name` of the paper output
+  /// `outputId`: `ATTR_VALUE` (136) of the item's first value. No lock.
+  /// @param outputId the paper output's identifier, narrowed as `name`.
+  /// @param name the item's name, narrowed to single bytes.
+  /// @return the value's integer, as the model holds it.
   /// @throws FatalError as setPaperOutputEngineInformationValue().
   virtual int getPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                    const std::wstring& name) = 0;
-  /// Reads whether engine logging is enabled (engine settings resource).
-  /// No lock.
+  /// Reads whether engine logging is enabled: `ATTR_ENGINE_LOGGING_ENABLED`
+  /// (824) of the engine settings resource. No lock.
+  /// @return the attribute's Boolean.
   virtual bool getEngineLoggingEnabled() = 0;
   /// Hands over the sink for the engine's dynamic device settings. From then
   /// on every change of a watched persisted engine setting reaches `sink`, on
@@ -121,21 +150,28 @@ class IRemAccess : public zel::iface::IReference {
   /// call on the same thread, the old object goes silent at once and is
   /// destroyed when that call unwinds. A sink may call any IRemAccess
   /// operation.
+  /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) = 0;
   /// The full send of the dynamic device settings, on the caller's thread:
   /// every setting the engine settings, secondary settings and shredding
   /// resources hold, then the gradation value, then the shifting offset as
-  /// getShiftingOffset() reads it. No lock.
+  /// getShiftingOffset() reads it (settings 29 and 30). Which number comes from
+  /// which attribute is on the page @ref sink_numbers. No lock.
   /// @throws FatalError when no dynamic device settings sink was handed over.
   virtual void sendAllDynamicDeviceSettings() = 0;
-  /// From now on the scanner settings are withheld from the dynamic device
-  /// settings sink, in notifications and in full sends. No lock.
+  /// From now on the scanner settings (11 and 12, from
+  /// `ATTR_EXPOSURE_RECALIBRATION_WHEN_SCANNING_LEFT` and `_RIGHT`) are withheld
+  /// from the dynamic device settings sink: in notifications, and in full sends
+  /// when they come from the secondary settings resource. It lasts for the
+  /// current sink; a sink handed over later starts with them sent again. No lock.
   /// @throws FatalError when no dynamic device settings sink was handed over.
   virtual void disableEngineScannerSettings() = 0;
-  /// Reads the configured OEM error location of the DFD finisher (the
-  /// identifier of the engine settings' first OEM error location); -1 when the
-  /// model has none. No lock.
+  /// Reads the configured OEM error location of the DFD finisher: `ATTR_ID`
+  /// (76) of the value at the path
+  /// "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE".
+  /// No lock.
+  /// @return the location's identifier; -1 when the model has none.
   virtual int getDFDErrorLocation() = 0;
   /// Hands over the sink for the DFD finisher settings. From then on the
   /// module observes the engine-information items whose names begin with
@@ -153,101 +189,176 @@ class IRemAccess : public zel::iface::IReference {
   /// inside the old sink's own call on the same thread, the old object goes
   /// silent at once and is destroyed when that call unwinds). A sink may call
   /// any IRemAccess operation.
+  /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) = 0;
   /// The full send of the DFD settings, on the caller's thread: every DFD
   /// item in name order, then setting 0 (the negated DFD configuration flag);
-  /// from then on each item change is forwarded. Without a DFD sink it does
-  /// nothing. No lock.
-  virtual void sendAllDFDSettings() = 0;
-  /// Reads whether the envelope kit is installed (engine settings resource).
+  /// from then on each item change is forwarded. Which number comes from which
+  /// item is on the page @ref sink_numbers. Without a DFD sink it does nothing.
   /// No lock.
+  virtual void sendAllDFDSettings() = 0;
+  /// Reads whether the envelope kit is installed:
+  /// `ATTR_QUARLINE_ENVELOPEKIT_INSTALLED` (1271) of the engine settings
+  /// resource. No lock.
+  /// @return the attribute's Boolean.
   virtual bool getEnvelopeKitInstalled() = 0;
-  /// Reads the name of the firmware bundle for automatic upgrades (engine
-  /// settings resource). No lock.
+  /// Reads the name of the firmware bundle for automatic upgrades:
+  /// `ATTR_AUTO_FW_UPGRADE_BUNDLE_NAME` (1125) of the engine settings resource.
+  /// No lock.
+  /// @return the attribute's text, as stored.
   virtual std::string getAutoFirmwareUpgradeBundleName() = 0;
-  /// Lists the identifiers of the engine settings items, in the model's
-  /// order. No lock.
+  /// Lists the identifiers of the engine settings items: `ATTR_ID_STRING` (133)
+  /// of every child of the engine settings items resource. No lock.
+  /// @return the identifiers in the model's order; empty when there are no
+  ///   items.
   virtual std::list<std::string> getEngineSettingsItemIds() = 0;
-  /// Reads the firmware-upgrade policy from the controller configuration:
-  /// true when upgrades are manual. Takes the active-object lock, so it waits
-  /// while another thread holds it.
+  /// Reads the firmware-upgrade policy from the controller configuration.
+  /// Takes the active-object lock, so it waits while another thread holds it.
+  /// @return true when upgrades are manual (the configuration does not allow
+  ///   automatic upgrades), false when they are automatic.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual bool isUpgradingPolicyManual() = 0;
-  /// Writes the maximum fill height (fill-level resource). No lock.
+  /// Writes the maximum fill height: `ATTR_MAX_FILL_HEIGHT_VALUE` (686) of the
+  /// fill-level resource. No lock.
+  /// @param height the height as an integer, stored as given: the module
+  ///   neither scales nor checks it (its unit is the one the controller's
+  ///   fill-level resource keeps).
   virtual void setMaxFillHeight(int height) = 0;
-  /// Reads the maximum fill height (fill-level resource). No lock.
+  /// Reads the maximum fill height: `ATTR_MAX_FILL_HEIGHT_VALUE` (686) of the
+  /// fill-level resource. No lock.
+  /// @return the height as the model holds it, unscaled (see
+  ///   setMaxFillHeight()).
   virtual int getMaxFillHeight() = 0;
-  /// Writes the minimum fill level in percent (fill-level resource). No lock.
+  /// Writes the minimum fill level: `ATTR_MIN_FILL_LEVEL_PERCENTAGE` (387) of
+  /// the fill-level resource. No lock.
+  /// @param percentage the level in percent of the maximum fill height, 0 to
+  ///   100 by meaning; stored as given, the module does not check the range.
   virtual void setMinFillLevelPercentage(int percentage) = 0;
-  /// Reads the minimum fill level in percent (fill-level resource). No lock.
+  /// Reads the minimum fill level: `ATTR_MIN_FILL_LEVEL_PERCENTAGE` (387) of
+  /// the fill-level resource. No lock.
+  /// @return the level in percent, as the model holds it (not range-checked).
   virtual int getMinFillLevelPercentage() = 0;
-  /// Reads the shifting offset (engine settings resource). No lock.
+  /// Reads the sheet shifting offset: `ATTR_SET_SHIFTING_OFFSET` (974) of the
+  /// engine settings resource. sendAllDynamicDeviceSettings() sends the value
+  /// this read gives. No lock.
+  /// @return the offset as the model holds it, signed and unscaled.
   virtual int getShiftingOffset() = 0;
-  /// Sends the shifting offset to the engine through the dynamic device
-  /// settings sink, then writes it into the engine settings resource, so the
-  /// model never holds an offset the engine was not sent. No lock.
+  /// Sends the sheet shifting offset to the engine through the dynamic device
+  /// settings sink (settings 29 and then 30, each with `offset`), then writes it
+  /// into `ATTR_SET_SHIFTING_OFFSET` (974) of the engine settings resource, so
+  /// the model never holds an offset the engine was not sent. No lock.
+  /// @param offset the offset, signed and unscaled, sent and stored as given.
   /// @throws FatalError when no dynamic device settings sink was handed over
   ///   (nothing is written).
   virtual void setShiftingOffset(int offset) = 0;
-  /// Writes the date of the last shading correction as ISO text (engine
-  /// settings resource), adding the attribute first when the model lacks it.
-  /// No lock.
+  /// Writes the date of the last shading correction:
+  /// `ATTR_DATE_TIME_LAST_SHADING_CORRECTION` (987) of the engine settings
+  /// resource, as ISO 8601 basic text (YYYYMMDDTHHMMSS, then "." and six digits
+  /// when the second has a fraction), adding the attribute first when the model
+  /// lacks it. No lock.
+  /// @param time the date, to the microsecond, without a time zone (stored as
+  ///   given); not-a-date-time and the infinities are stored as
+  ///   "not-a-date-time", "+infinity" and "-infinity".
   virtual void setDateTimeLastShadingCorrection(boost::posix_time::ptime time) = 0;
-  /// Reads the date of the last shading correction; an absent or empty date
-  /// reads as not-a-date-time. No lock.
+  /// Reads the date of the last shading correction:
+  /// `ATTR_DATE_TIME_LAST_SHADING_CORRECTION` (987) of the engine settings
+  /// resource. No lock.
+  /// @return the stored date; not-a-date-time when the attribute is absent or
+  ///   its text empty.
   /// @throws std::exception from Boost.DateTime when the stored text is not
   ///   an ISO date.
   virtual boost::posix_time::ptime getDateTimeLastShadingCorrection() = 0;
-  /// Writes the date of the last automatic gradation adjustment, as
-  /// setDateTimeLastShadingCorrection() does. No lock.
+  /// Writes the date of the last automatic gradation adjustment:
+  /// `ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT` (988) of the engine settings
+  /// resource, as setDateTimeLastShadingCorrection() does. No lock.
+  /// @param time the date, to the microsecond, without a time zone.
   virtual void setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) = 0;
-  /// Reads the date of the last automatic gradation adjustment, as
+  /// Reads the date of the last automatic gradation adjustment:
+  /// `ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT` (988), as
   /// getDateTimeLastShadingCorrection() does. No lock.
+  /// @return the stored date; not-a-date-time when absent or empty.
   /// @throws std::exception from Boost.DateTime when the stored text is not
   ///   an ISO date.
   virtual boost::posix_time::ptime getDateTimeLastAutoGradationAdjustment() = 0;
-  /// Reads every present input tray with its medium, by tray number; of two
-  /// trays with the same number the later one is kept. No lock.
+  /// Reads every present input tray with its medium: each child of the tray
+  /// list whose `ATTR_PRESENT` (228) is true, by its `ATTR_ID` (76). The
+  /// medium is read from the tray's sheet only when `ATTR_SHEET_DEFINED` (328)
+  /// is true. How each field is read is given with TrayInfo, MediaInfo and
+  /// their enumerations. No lock.
+  /// @return the trays by tray number, ascending; of two trays with the same
+  ///   number the later one in the model's order is kept.
   virtual std::map<int, TrayInfo> getTrays() = 0;
   /// Writes the state and the medium of tray `trayNumber` into its resource
-  /// in one batch. No lock.
+  /// (the child of the tray list whose `ATTR_ID` is the number) and its sheet,
+  /// in one batch followed by one update. Every field is written on every call,
+  /// the medium also for a tray without a defined sheet; the sheet's
+  /// `ATTR_ORIENTED` is always 0 and `ATTR_PAPER_FORMAT_ID` always 16. How each
+  /// field is stored is given with TrayInfo, MediaInfo and their enumerations.
+  /// No lock.
+  /// @param trayNumber the tray's `ATTR_ID`.
+  /// @param tray the state to write; its IsPresent, SeparationEnabled and the
+  ///   medium's Oriented are not read.
   /// @throws FatalError when the tray does not exist or has no sheet (nothing
   ///   is written).
   virtual void setTray(int trayNumber, TrayInfo tray) = 0;
-  /// Reads the replacement level of `toner` (toner level resource). No lock.
+  /// Reads the replacement level of `toner`: its attribute of the toner levels
+  /// resource (`ATTR_TONER_REPLACEMENT_LEVEL_C`, `_M`, `_Y`, `_K`, 1176 to
+  /// 1179). No lock.
+  /// @param toner one of the four toners (CONSUMABLE_TONER_CYAN to
+  ///   CONSUMABLE_TONER_BLACK, 2 to 5).
+  /// @return the stored level, 0 to 3.
   /// @throws FatalError when `toner` is not a toner or the model keeps no
   ///   level for it; zel::lang::AssertionError when the stored level has no
   ///   name.
   virtual TonerLevel getReplacementLevel(Consumable toner) = 0;
-  /// Writes the replacement level of `toner` (toner level resource). No lock.
+  /// Writes the replacement level of `toner` into its attribute of the toner
+  /// levels resource, as a named level ("TONER_REPLACEMENT_LEVEL_NORMAL" to
+  /// "TONER_REPLACEMENT_LEVEL_EMPTY"). No lock.
+  /// @param toner one of the four toners (2 to 5).
+  /// @param level the level, 0 to 3.
   /// @throws FatalError when `toner` is not a toner, `level` is not a
-  ///   TonerLevel, or the model keeps no level for the toner.
+  ///   TonerLevel, or the model keeps no level for the toner (nothing is
+  ///   written).
   virtual void setReplacementLevel(Consumable toner, TonerLevel level) = 0;
-  /// Reads the state of the dead-man's switch (its resource below the engine
-  /// settings). No lock.
+  /// Reads the state of the dead-man's switch: `ATTR_DEATH_MENS_SWITCH` (1354)
+  /// of the dead-man's switch resource. No lock.
+  /// @return the stored state, 0 to 2.
   /// @throws zel::lang::AssertionError when the stored state has no name.
   virtual DeathMensSwitchState getDeathMensSwitchState() = 0;
-  /// Writes the state of the dead-man's switch. No lock.
-  /// @throws FatalError when `state` is not a DeathMensSwitchState.
+  /// Writes the state of the dead-man's switch into `ATTR_DEATH_MENS_SWITCH`
+  /// (1354) of its resource, as a named state ("REM_DEATH_MENS_SWITCH_..."). No
+  /// lock.
+  /// @param state the state, 0 to 2.
+  /// @throws FatalError when `state` is not a DeathMensSwitchState (nothing is
+  ///   written).
   virtual void setDeathMensSwitchState(DeathMensSwitchState state) = 0;
-  /// Reads whether the high-volume mode is enabled (engine settings
-  /// resource). No lock.
+  /// Reads whether the high-volume mode is enabled:
+  /// `ATTR_HIGH_VOLUME_MODE_ENABLED` (916) of the engine settings resource. No
+  /// lock.
+  /// @return the attribute's Boolean.
   virtual bool getHighVolumeModeEnabled() = 0;
   /// Sends the high-volume mode to the engine through the dynamic device
-  /// settings sink, then writes it into the engine settings resource. No lock.
+  /// settings sink (setting 54, 1 or 0), then writes it into
+  /// `ATTR_HIGH_VOLUME_MODE_ENABLED` (916) of the engine settings resource. No
+  /// lock.
+  /// @param enabled whether the mode is on.
   /// @throws FatalError when no dynamic device settings sink was handed over
   ///   (nothing is written).
   virtual void setHighVolumeModeEnabled(bool enabled) = 0;
-  /// Reads whether long sheets are supported (engine settings resource).
-  /// No lock.
+  /// Reads whether long sheets are supported: `ATTR_LONG_SHEETS_SUPPORTED`
+  /// (1237) of the engine settings resource. No lock.
+  /// @return the attribute's Boolean.
   virtual bool getLongSheetsSupported() = 0;
-  /// Writes whether long sheets are supported (engine settings resource).
-  /// No lock.
+  /// Writes whether long sheets are supported into `ATTR_LONG_SHEETS_SUPPORTED`
+  /// (1237) of the engine settings resource. No lock.
+  /// @param supported whether they are.
   virtual void setLongSheetsSupported(bool supported) = 0;
-  /// Reads the Koltra finisher's die configuration (engine settings
-  /// resource); a stored value without a name is traced and reads as
-  /// KOLTRA_DIE_CONFIGURATION_PUNCH. No lock.
+  /// Reads the Koltra finisher's die configuration:
+  /// `ATTR_KOLTRA_DIE_CONFIGURATION` (1254) of the engine settings resource. No
+  /// lock.
+  /// @return the stored configuration, 0 to 2; a stored value without a name
+  ///   is traced and reads as KOLTRA_DIE_CONFIGURATION_PUNCH.
   virtual KoltraDieConfiguration getKoltraDieConfiguration() = 0;
 };
 
