@@ -74,7 +74,7 @@ std::string besideExecutable(const std::string& fileName) {
 #endif
 
 std::string defaultModule(const std::string& fileName, const std::string& libraryDirectory) {
-  const std::string beside = besideExecutable(fileName);
+  std::string beside = besideExecutable(fileName);
   if (std::filesystem::exists(beside)) {
     return beside;
   }
