@@ -109,6 +109,22 @@ install(DIRECTORY tests/fixtures/
 install(DIRECTORY host/scenarios/
   DESTINATION ${VM_SHARE_DIR}/scenarios COMPONENT bench)
 
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A Windows bench has no MinGW: the programs and libraries are linked
+  # against its shared runtime (exceptions cross the DLL boundaries), so its
+  # DLLs go beside them, as they sit beside the controller's executable.
+  # The file itself, under the name the loader asks for, never a link to it.
+  foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${dll} for the bench")
+    endif()
+    file(REAL_PATH ${path} path)
+    install(FILES ${path} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${dll} COMPONENT bench)
+  endforeach()
+endif()
+
 # ------------------------------------------------------------------ CPack
 # `make package`: one archive with the three components, the one a connector
 # team fetches: .tar.gz from the Linux build, .zip from the Windows build.
