@@ -18,7 +18,7 @@ INSTRUCTION_RUNS ?= 100
 CALLGRIND_DIR = build-bench/callgrind
 
 .PHONY: all help deps build test demo test-asan test-tsan fuzz bench bench-build bench-instructions \
-        bench-chart test-windows docs clean format lint
+        bench-chart test-windows docs package clean format lint
 
 all: build
 
@@ -126,6 +126,12 @@ test-windows: deps ## cross-build the 32-bit Windows DLL (build-windows/), run e
 	@cmake --preset windows $(CONFIGURE_OPTIONS) >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 	@ctest --preset windows -j $(JOBS)
+
+# The archive a connector team fetches: the runtime, devel and bench
+# components in one .tar.gz in build/packages (the Windows build's .zip:
+# cmake --build --preset windows --target package, in build-windows/packages).
+package: build ## the package archive with the module, its interface and the bench (build/packages)
+	@cmake --build --preset default --target package
 
 # The HTML reference of the connector's interface and the connector guide,
 # in build/docs/html; any Doxygen warning fails the target. Configuring the

@@ -1,5 +1,6 @@
 #include "ModuleLoader.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -71,6 +72,15 @@ std::string besideExecutable(const std::string& fileName) {
 }
 
 #endif
+
+std::string defaultModule(const std::string& fileName, const std::string& libraryDirectory) {
+  std::string beside = besideExecutable(fileName);
+  if (std::filesystem::exists(beside)) {
+    return beside;
+  }
+  const auto installed = std::filesystem::path(besideExecutable(libraryDirectory)) / fileName;
+  return installed.lexically_normal().string();
+}
 
 kesh2::IModule* ModuleLibrary::getModule(const std::string& moduleName) const {
   return mEntry(moduleName);

@@ -31,4 +31,10 @@ class ModuleLibrary {
 // The file next to the running executable, where the build puts the module.
 std::string besideExecutable(const std::string& fileName);
 
+// The module the program loads when it is given none: the one beside it (the
+// build tree, and an installed tree where libraries sit beside programs), or
+// else the one in the installed library folder, libraryDirectory relative to
+// the program's folder.
+std::string defaultModule(const std::string& fileName, const std::string& libraryDirectory);
+
 }  // namespace vm::host

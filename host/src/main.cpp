@@ -105,7 +105,7 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("remaccess-host ") + VM_HOST_VERSION + " (module " +
                                         VM_MODULE_FILE_NAME + ")");
   vm::host::RunOptions options;
-  options.libraryPath = vm::host::besideExecutable(VM_MODULE_FILE_NAME);
+  options.libraryPath = vm::host::defaultModule(VM_MODULE_FILE_NAME, VM_MODULE_LIBRARY_DIR);
   std::vector<int> traceLevels;
   std::vector<std::string> files;
   Outputs outputs;

@@ -1,49 +1,55 @@
-# cmake -DBUILD_DIR=<build tree> -DPREFIX=<empty prefix> -P install_and_check.cmake
-# Installs the build tree into PREFIX (emptied first) and checks what arrived:
-# exactly the API headers and the error and platform headers they include, the package
-# configuration, and the module library; no stand-in library, control header
-# or test support.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-  RESULT_VARIABLE installed)
-if(NOT installed EQUAL 0)
-  message(FATAL_ERROR "cmake --install ${BUILD_DIR} failed: ${installed}")
-endif()
-
-set(expected_headers
-  include/vosk_remaccess/connector/IDFDSettingsSink.h
-  include/vosk_remaccess/connector/IDynamicDeviceSettingsSink.h
-  include/vosk_remaccess/errors/FatalError.h
-  include/vosk_remaccess/tepi/Consumable.h
-  include/vosk_remaccess/tepi/Enums.h
-  include/vosk_remaccess/tepi/MediaInfo.h
-  include/vosk_remaccess/tepi/TrayInfo.h
-  include/vosk_remaccess/vosk_morvek/FatalError.h
-  include/vosk_remaccess/vosk_morvek/IRemAccess.h
-  include/vosk_remaccess/zel/iface/IReference.h)
-file(GLOB_RECURSE headers RELATIVE ${PREFIX} ${PREFIX}/include/*)
-list(SORT headers)
-if(NOT headers STREQUAL expected_headers)
-  message(FATAL_ERROR "installed headers differ:\n  ${headers}\nexpected:\n  ${expected_headers}")
-endif()
-
-foreach(file vosk_remaccessConfig.cmake vosk_remaccessConfigVersion.cmake vosk_remaccessTargets.cmake)
-  file(GLOB found ${PREFIX}/*/cmake/vosk_remaccess/${file})
-  if(NOT found)
-    message(FATAL_ERROR "the package has no ${file}")
+# cmake -DBUILD_DIR=<build tree> -DPREFIX=<folder> -DCONTENTS=<list> -DCONFIG=<build type>
+#       -P install_and_check.cmake
+# Installs each component of the build tree into PREFIX/<component> (emptied
+# first) and checks that exactly the files CONTENTS lists for it arrived, one
+# "<component> <path>" a line (@CONFIG@ the build type in lower case). Then
+# installs the whole package into PREFIX/all, where the connector and the
+# bench tests find it.
+cmake_minimum_required(VERSION 3.25)
+foreach(variable BUILD_DIR PREFIX CONTENTS CONFIG)
+  if(NOT ${variable})
+    message(FATAL_ERROR "${variable} not given")
   endif()
 endforeach()
 
-# Everything else must be the module library (and on Windows its import
-# library).
-file(GLOB_RECURSE libraries RELATIVE ${PREFIX} ${PREFIX}/*)
-list(FILTER libraries EXCLUDE REGEX "^include/|/cmake/vosk_remaccess/")
-list(FILTER libraries EXCLUDE REGEX "(^|/)(lib)?vosk_remaccess\\.(so|dll|dll\\.a)$")
-if(libraries)
-  message(FATAL_ERROR "installed beside the module: ${libraries}")
+function(install_into prefix)
+  file(REMOVE_RECURSE ${prefix})
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${ARGN}
+    RESULT_VARIABLE installed OUTPUT_QUIET)
+  if(NOT installed EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${BUILD_DIR} ${ARGN} failed: ${installed}")
+  endif()
+endfunction()
+
+# The files of one component, as the list expects them.
+function(expected_files component out)
+  string(TOLOWER "${CONFIG}" config)
+  file(STRINGS ${CONTENTS} lines REGEX "^${component} ")
+  list(TRANSFORM lines REPLACE "^${component} " "")
+  list(TRANSFORM lines REPLACE "@CONFIG@" "${config}")
+  set(${out} ${lines} PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+foreach(component runtime devel bench)
+  install_into(${PREFIX}/${component} --component ${component})
+  file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX}/${component}
+    ${PREFIX}/${component}/*)
+  list(SORT installed)
+  expected_files(${component} expected)
+  set(unexpected ${installed})
+  set(missing ${expected})
+  if(expected AND installed)
+    list(REMOVE_ITEM unexpected ${expected})
+    list(REMOVE_ITEM missing ${installed})
+  endif()
+  if(unexpected OR missing)
+    string(APPEND failures "\n${component}:\n  not expected: ${unexpected}\n  missing: ${missing}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "the components install other files than ${CONTENTS} lists:${failures}")
 endif()
-file(GLOB_RECURSE module ${PREFIX}/*vosk_remaccess.so ${PREFIX}/*vosk_remaccess.dll)
-if(NOT module)
-  message(FATAL_ERROR "the module library was not installed")
-endif()
-message(STATUS "installed into ${PREFIX}: ${headers}; ${module}")
+
+install_into(${PREFIX}/all)
+message(STATUS "installed runtime, devel and bench into ${PREFIX}/<component> and ${PREFIX}/all")

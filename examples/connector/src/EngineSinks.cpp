@@ -1,3 +1,4 @@
+// The example connector's two sinks: each setting counted as queued for the engine.
 #include "EngineSinks.h"
 
 namespace connector_example {

@@ -1,3 +1,4 @@
+// The example connector's two sinks: what the module sends to the engine.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,8 @@ class DynamicSettingsToEngine : public zel::dvcprx::vosk_morvek::IDynamicDeviceS
   bool setDynamicDeviceSetting(int setting, int value) override;
   bool setGradationAdjustmentDuringPrinting(int value) override;
 
+  int queued() const { return mQueued; }
+
  private:
   std::atomic<int> mQueued{0};
 };
@@ -24,6 +27,8 @@ class DFDSettingsToEngine : public zel::dvcprx::vosk_morvek::IDFDSettingsSink {
  public:
   bool isEngineConnected() const override;
   bool setDFDSetting(int setting, int value) override;
+
+  int queued() const { return mQueued; }
 
  private:
   std::atomic<int> mQueued{0};

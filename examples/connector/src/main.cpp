@@ -1,11 +1,21 @@
-// Builds against the installed interface alone and loads the installed module
-// library by the path the package gives, as the controller's framework does.
-#include <boost/date_time/posix_time/posix_time.hpp>
+// A connector's round trip with the installed module on the bench: the module
+// loaded by path and started as the controller's framework does it, the access
+// received through the connector stand-in, both sinks handed over, the full
+// sends, the trays read, the sinks taken back, the module shut down.
+#include <exception>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "EngineSinks.h"
+#include "connector_control/ConnectorControl.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "kesh2/Module.h"
+#include "kesh2_control/FrameworkControl.h"
+#include "persist_control/ModelControl.h"
 #include "vosk_morvek/IRemAccess.h"
 
 #if defined(_WIN32)
@@ -16,56 +26,99 @@
 
 namespace {
 
-using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
-using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
+namespace vosk = zel::dvcprx::vosk_morvek;
+namespace persist = zel::ctlrsvc::persistlib::control;
+namespace engineinfo = com_zel::si::EngineInformation::control;
 
-// True when the library at path loads and offers the framework's entry. The
-// library stays loaded until the process ends, as under the framework: the
-// platform libraries it brings along keep their state for the process's
-// lifetime.
-bool moduleOffersItsEntry(const std::string& path) {
+using Entry = kesh2::IModule* (*)(const std::string&);
+
+// The module the framework finds by name in the library at path. The library
+// stays loaded until the process ends, as under the framework: the platform
+// libraries it brings along keep their state for the process's lifetime.
+kesh2::IModule& loadModule(const std::string& path) {
 #if defined(_WIN32)
   HMODULE library = LoadLibraryA(path.c_str());
   if (library == nullptr) {
-    std::cerr << "cannot load " << path << ": Windows error " << GetLastError() << '\n';
-    return false;
+    throw std::runtime_error("cannot load " + path + ": Windows error " +
+                             std::to_string(GetLastError()));
   }
-  const bool found = GetProcAddress(library, "GetKesh2Module") != nullptr;
+  const auto entry =
+      reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, "GetKesh2Module")));
 #else
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    std::cerr << "cannot load " << path << ": " << dlerror() << '\n';
-    return false;
+    throw std::runtime_error("cannot load " + path + ": " + dlerror());
   }
-  const bool found = dlsym(library, "GetKesh2Module") != nullptr;
+  const auto entry = reinterpret_cast<Entry>(dlsym(library, "GetKesh2Module"));
 #endif
-  if (!found) {
-    std::cerr << path << " has no GetKesh2Module\n";
+  if (entry == nullptr) {
+    throw std::runtime_error(path + " has no GetKesh2Module");
   }
-  return found;
+  kesh2::IModule* module = entry("VOSK_REMACCESS Module");
+  if (module == nullptr) {
+    throw std::runtime_error(path + " has no module \"VOSK_REMACCESS Module\"");
+  }
+  return *module;
+}
+
+void runSteps(kesh2::IModule& module, const std::vector<std::string>& steps) {
+  for (const auto& step : steps) {
+    kesh2::control::runStep(module, step);
+  }
+}
+
+void require(bool condition, const std::string& what) {
+  if (!condition) {
+    throw std::runtime_error("expected " + what);
+  }
+}
+
+void roundTrip(kesh2::IModule& module) {
+  // What the controller holds before the module starts: the resource model
+  // and one DFD finisher item of the engine information.
+  persist::loadModelFile(CONNECTOR_EXAMPLE_MODEL);
+  engineinfo::addItem("dfd_in_velocity", 200);
+  runSteps(module, kesh2::control::startupSteps());
+
+  // The module hands its access to the connector while it registers.
+  std::shared_ptr<vosk::IRemAccess> access = vosk::control::remAccess();
+  require(access != nullptr, "the access from the module's registration");
+
+  const auto dynamicSettings = std::make_shared<connector_example::DynamicSettingsToEngine>();
+  const auto dfdSettings = std::make_shared<connector_example::DFDSettingsToEngine>();
+  access->setDynamicDeviceSettingsSink(dynamicSettings);
+  access->setDFDSettingsSink(dfdSettings);
+  access->sendAllDynamicDeviceSettings();
+  access->sendAllDFDSettings();
+  std::cout << "full send: " << dynamicSettings->queued() << " dynamic device settings, "
+            << dfdSettings->queued() << " DFD settings\n";
+  require(dynamicSettings->queued() > 0, "dynamic device settings in the full send");
+  require(dfdSettings->queued() > 0, "DFD settings in the full send");
+
+  const std::map<int, vosk::TrayInfo> trays = access->getTrays();
+  for (const auto& [number, tray] : trays) {
+    std::cout << "tray " << number << ": medium \"" << tray.getMedia().getName() << "\"\n";
+  }
+  require(!trays.empty(), "the model's trays");
+
+  // Taken back, the sinks receive nothing more; then the framework shuts the
+  // module down, and the connector lets go of the access first.
+  access->setDynamicDeviceSettingsSink(nullptr);
+  access->setDFDSettingsSink(nullptr);
+  access.reset();
+  runSteps(module, kesh2::control::shutdownSteps());
+  vosk::control::reset();
 }
 
 }  // namespace
 
 int main() {
-  // What the connector hands over in setRemAccess: the two sinks, by
-  // shared pointer through their interfaces.
-  const std::shared_ptr<IDynamicDeviceSettingsSink> dynamicSettings =
-      std::make_shared<connector_example::DynamicSettingsToEngine>();
-  const std::shared_ptr<IDFDSettingsSink> dfdSettings =
-      std::make_shared<connector_example::DFDSettingsToEngine>();
-  std::cout << "sinks ready: engine connected " << dynamicSettings->isEngineConnected() << ' '
-            << dfdSettings->isEngineConnected() << '\n';
-
-  // The calibration dates cross the interface as Boost.DateTime values.
-  const boost::posix_time::ptime shading =
-      boost::posix_time::time_from_string("2026-12-24 10:30:00");
-  std::cout << "a shading correction date: " << boost::posix_time::to_iso_extended_string(shading)
-            << '\n';
-
-  if (!moduleOffersItsEntry(CONNECTOR_EXAMPLE_MODULE_PATH)) {
+  try {
+    roundTrip(loadModule(VOSK_REMACCESS_MODULE_FILE));
+  } catch (const std::exception& error) {
+    std::cerr << "connector_example: " << error.what() << '\n';
     return 1;
   }
-  std::cout << "module " << CONNECTOR_EXAMPLE_MODULE_PATH << " offers GetKesh2Module\n";
+  std::cout << "round trip done\n";
   return 0;
 }
