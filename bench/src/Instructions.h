@@ -32,8 +32,9 @@ std::vector<CountedOperation>& countedOperations();
 void runInstructionCounts(std::uint64_t iterations);
 
 // Reads the dumps of one run from the folder, writes one object per operation
-// to the JSON file and prints the table; false when no dump was found.
+// to the JSON file, prints the table and, given a document, puts the same
+// table between its generated part's markers; false when no dump was found.
 bool reportInstructionCounts(const std::string& folder, const std::string& jsonPath,
-                             std::ostream& out);
+                             const std::string& docPath, std::ostream& out);
 
 }  // namespace vm::bench

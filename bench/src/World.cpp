@@ -55,6 +55,9 @@ void World::start() {
   for (const DfdEntry& entry : kDfdEntries) {
     engineinfo::addItem(entry.name, entry.number * 10);
   }
+  for (const char* name : kItemsOutsideTheTable) {
+    engineinfo::addItem(name, 1);
+  }
   mEngineInformation = std::make_unique<com_zel::si::EngineInformation::EngineInformation>();
 
   persist::loadModelJson(modelJson(mShape));

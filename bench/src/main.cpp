@@ -8,6 +8,8 @@
 //                              times for Callgrind to count (run under Valgrind).
 //   --instructions-report=DIR  no run at all: reads the Callgrind dumps in DIR,
 //   --instructions-out=FILE    writes the counts to FILE and prints the table.
+//   --instructions-doc=FILE    also puts the table into FILE, between the
+//                              markers of its generated part.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,7 @@ struct Options {
   std::uint64_t instructions = 0;
   std::string instructionsReport;
   std::string instructionsOut = "instructions.json";
+  std::string instructionsDoc;
 };
 
 // The option's value when the argument is that option.
@@ -60,6 +63,8 @@ Options takeOwnOptions(int& argc, char** argv) {
       options.instructionsReport = folder;
     } else if (const char* file = valueOf(argument, "--instructions-out=")) {
       options.instructionsOut = file;
+    } else if (const char* doc = valueOf(argument, "--instructions-doc=")) {
+      options.instructionsDoc = doc;
     } else {
       argv[kept++] = argv[index];
     }
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
   const Options options = takeOwnOptions(argc, argv);
   if (!options.instructionsReport.empty()) {
     return vm::bench::reportInstructionCounts(options.instructionsReport, options.instructionsOut,
-                                              std::cout)
+                                              options.instructionsDoc, std::cout)
                ? 0
                : 1;
   }

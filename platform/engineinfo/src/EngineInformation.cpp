@@ -124,14 +124,14 @@ class Registry {
     return mErrors;
   }
 
-  std::size_t observerCount(const std::string& name) {
+  Observers observersOf(const std::string& name) {
     std::lock_guard<std::mutex> guard(mMutex);
     const auto item = mItems.find(name);
     if (item == mItems.end()) {
-      return 0;
+      return {};
     }
     const auto observers = mObservers.find(item->second.get());
-    return observers == mObservers.end() ? 0 : observers->second.size();
+    return observers == mObservers.end() ? Observers() : observers->second;
   }
 
   std::size_t connectedCount() {
@@ -352,7 +352,11 @@ void waitForDeliveries() { registry().waitForDeliveries(); }
 
 std::vector<std::string> deliveryErrors() { return registry().errors(); }
 
-std::size_t observerCount(const std::string& name) { return registry().observerCount(name); }
+std::size_t observerCount(const std::string& name) { return registry().observersOf(name).size(); }
+
+std::vector<IEngineInformationObserver*> observersOf(const std::string& name) {
+  return registry().observersOf(name);
+}
 
 std::size_t connectedCount() { return registry().connectedCount(); }
 

@@ -32,8 +32,10 @@ void waitForDeliveries();
 // What observers raised from update, with the item name, in order.
 std::vector<std::string> deliveryErrors();
 
-// Observers attached to the item now.
+// Observers attached to the item now: how many, and which (for a caller that
+// calls one as the delivery thread would, on its own thread).
 std::size_t observerCount(const std::string& name);
+std::vector<IEngineInformationObserver*> observersOf(const std::string& name);
 // Connections made and not yet disconnected or destroyed.
 std::size_t connectedCount();
 std::size_t disconnectCount();
