@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "Terminal.h"
 #include "World.h"
@@ -107,9 +108,10 @@ void addDump(const std::string& name, double instructions, std::vector<std::stri
   }
 }
 
-// Dumps in the order they were made: Callgrind numbers them.
+// Dumps in the order they were made: Callgrind numbers the dumps of one run,
+// and the runs' files are named apart ("callgrind.out", then "loaded.out").
 std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
-  std::vector<std::pair<long, std::filesystem::path>> numbered;
+  std::vector<std::tuple<std::string, long, std::filesystem::path>> numbered;
   for (const auto& file : std::filesystem::directory_iterator(folder)) {
     const std::string extension = file.path().extension().string();
     if (extension.size() < 2) {
@@ -118,12 +120,12 @@ std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
     char* end = nullptr;
     const long number = std::strtol(extension.c_str() + 1, &end, 10);
     if (end != nullptr && *end == '\0') {
-      numbered.emplace_back(number, file.path());
+      numbered.emplace_back(file.path().stem().string(), number, file.path());
     }
   }
   std::sort(numbered.begin(), numbered.end());
   std::vector<std::filesystem::path> paths;
-  for (auto& [number, path] : numbered) {
+  for (auto& [run, number, path] : numbered) {
     paths.push_back(std::move(path));
   }
   return paths;
@@ -290,6 +292,15 @@ void runInstructionCounts(std::uint64_t iterations) {
     countOneSide("module", operation, iterations, operation.module);
     operation.afterModule();
     countOneSide("baseline", operation, iterations, operation.baseline);
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations) {
+  CALLGRIND_START_INSTRUMENTATION;
+  for (const CountedOperation& operation : operations) {
+    useUninstrumented(operation.shape);
+    countOneSide("module", operation, iterations, operation.module);
   }
   CALLGRIND_STOP_INSTRUMENTATION;
 }

@@ -30,6 +30,12 @@ std::vector<CountedOperation>& countedOperations();
 
 // Runs every counted operation's two sides; without Callgrind it only runs them.
 void runInstructionCounts(std::uint64_t iterations);
+// Runs the module's side of each operation (the baseline's is not run).
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations);
+
+// The operations counted through the loaded module library, named
+// "loaded/<the linked operation>"; the world runs the loaded module.
+std::vector<CountedOperation> loadedOperations();
 
 // Reads the dumps of one run from the folder, writes one object per operation
 // to the JSON file, prints the table and, given a document, puts the same
