@@ -291,7 +291,9 @@ void runInstructionCounts(std::uint64_t iterations) {
     operation.beforeModule();
     countOneSide("module", operation, iterations, operation.module);
     operation.afterModule();
+    operation.beforeBaseline();
     countOneSide("baseline", operation, iterations, operation.baseline);
+    operation.afterBaseline();
   }
   CALLGRIND_STOP_INSTRUMENTATION;
 }

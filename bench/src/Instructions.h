@@ -21,9 +21,11 @@ struct CountedOperation {
   ModelShape shape;
   std::function<void()> module;
   std::function<void()> baseline;
-  // Set-up around the module's side, left out of the count.
+  // Set-up around each side, left out of the count.
   std::function<void()> beforeModule = [] {};
   std::function<void()> afterModule = [] {};
+  std::function<void()> beforeBaseline = [] {};
+  std::function<void()> afterBaseline = [] {};
 };
 
 std::vector<CountedOperation>& countedOperations();

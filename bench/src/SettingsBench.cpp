@@ -244,6 +244,25 @@ void registerNotificationDelivered() {
       ->Unit(benchmark::kNanosecond);
 }
 
+// Counted all the same: one operator write of a subscribed attribute and its
+// delivery through the persistence client, to the module's subscribed
+// object or to the bare subscriber in its place. Its count includes the
+// hand-off between the threads, which moves between runs.
+void registerCountedDelivery() {
+  const auto subscription = std::make_shared<BareSubscription>();
+  // Each side its own run of values, so that both write the same ones.
+  const auto writer = [] {
+    return [value = std::make_shared<int>(0)] {
+      Resource settings = engineSettings();
+      forwardOne(settings, *value);
+    };
+  };
+  CountedOperation counted{"notificationDelivered", ModelShape{}, writer(), writer()};
+  counted.beforeBaseline = [subscription] { subscription->take(); };
+  counted.afterBaseline = [subscription] { subscription->giveBack(); };
+  countedOperations().push_back(std::move(counted));
+}
+
 // ---- a DFD item's change, handed to the update directly
 
 const zel::lang::UpdateArguments kNoArguments;
@@ -373,6 +392,7 @@ void registerSettings() {
           handler.attributeChanged(*change);
         });
     registerNotificationDelivered();
+    registerCountedDelivery();
   } else {
     unavailableOperations().push_back("notification");
   }

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "CallTrace.h"
 #include "Tables.h"
 #include "connector_control/ConnectorControl.h"
 #include "dmldus_control/DusControl.h"
@@ -84,8 +85,13 @@ void World::finish(std::shared_ptr<zel::dvcprx::vosk_morvek::IRemAccess> module,
   mModule = std::move(module);
   mShutDown = std::move(shutDown);
   gRemAccess = mModule.get();
-  mDynamicSink = std::make_shared<CountingDynamicSink>();
-  mDfdSink = std::make_shared<CountingDfdSink>();
+  if (mTracedSinks) {
+    mDynamicSink = std::make_shared<TracingDynamicSink>();
+    mDfdSink = std::make_shared<TracingDfdSink>();
+  } else {
+    mDynamicSink = std::make_shared<CountingDynamicSink>();
+    mDfdSink = std::make_shared<CountingDfdSink>();
+  }
   mModule->setDFDSettingsSink(mDfdSink);
   try {
     handDynamicSink(true);

@@ -56,6 +56,8 @@ class World {
   // starts it, the access taken as the connector receives it.
   void start();
   void startLoaded();
+  // Sinks that also write each call into the call trace, from the next start on.
+  void traceSinks() { mTracedSinks = true; }
   void stop();
 
   // Loads the model unless it is the current one; the module's settings
@@ -98,6 +100,7 @@ class World {
   ModelShape mShape;
   bool mLoaded = false;
   bool mDynamicSettingsAvailable = false;
+  bool mTracedSinks = false;
   bool mDynamicSinkHanded = false;
 };
 

@@ -48,4 +48,9 @@ std::uint64_t callCount();
 // EngineInformationError; 0 turns it off. detach and disconnect never fail.
 void failAtCall(std::uint64_t k);
 
+// Those operations as "getValue(dfd_in_velocity)", "getAllEngineInformationItems()", ..., in
+// order, made while logging is on (off by default); takeCallLog returns them and empties the log.
+void setCallLogging(bool on);
+std::vector<std::string> takeCallLog();
+
 }  // namespace com_zel::si::EngineInformation::control
