@@ -3,6 +3,7 @@
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,7 @@ std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
   }
   std::sort(numbered.begin(), numbered.end());
   std::vector<std::filesystem::path> paths;
+  paths.reserve(numbered.size());
   for (auto& [run, number, path] : numbered) {
     paths.push_back(std::move(path));
   }
@@ -322,8 +324,8 @@ bool reportInstructionCounts(const std::string& folder, const std::string& jsonP
   nlohmann::json json = nlohmann::json::array();
   for (const Judged& row : rows) {
     json.push_back({{"operation", row.operation},
-                    {"module", static_cast<std::uint64_t>(row.module + 0.5)},
-                    {"baseline", static_cast<std::uint64_t>(row.baseline + 0.5)},
+                    {"module", std::llround(row.module)},
+                    {"baseline", std::llround(row.baseline)},
                     {"goal", row.goal},
                     {"against", row.against}});
   }

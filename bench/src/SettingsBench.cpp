@@ -125,7 +125,7 @@ class SettingsByAttribute {
       return;
     }
     for (int offset = 0; offset < mCount[index]; ++offset) {
-      send(mSettings[static_cast<std::size_t>(mFirst[index] + offset)]);
+      send(mSettings[static_cast<std::size_t>(mFirst[index]) + static_cast<std::size_t>(offset)]);
     }
   }
 

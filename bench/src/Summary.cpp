@@ -185,10 +185,9 @@ void SummaryReporter::printGrowth(std::ostream& out, std::vector<std::string>& v
     // for a flat one; any marginal cost that is not positive misses.
     const bool allPositive =
         std::all_of(marginals.begin(), marginals.end(), [](double cost) { return cost > 0; });
-    std::vector<double> magnitudes;
-    for (const double cost : marginals) {
-      magnitudes.push_back(std::fabs(cost));
-    }
+    std::vector<double> magnitudes(marginals.size());
+    std::transform(marginals.begin(), marginals.end(), magnitudes.begin(),
+                   [](double cost) { return std::fabs(cost); });
     const auto [low, high] = std::minmax_element(magnitudes.begin(), magnitudes.end());
     const double spread = *low > 0 ? *high / *low - 1.0 : HUGE_VAL;
     verdicts.push_back(std::string("cost per ") + growth.unit + " of " + growth.name +
