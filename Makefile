@@ -94,15 +94,23 @@ bench: bench-build ## the benchmarks in time, ending in one table; raw rows in b
 	@build-bench/bin/remaccess_bench $(BENCH_ARGS) $(BENCH_OUT)
 
 # One run under Callgrind (instrumentation off but between the client
-# requests), then the dumps read back into build-bench/instructions.json.
+# requests), one more of the loaded module library, then the dumps read back into build-bench/instructions.json; the
+# same run writes the table into docs/performance.md (between the markers of
+# its generated part) and draws docs/performance-growth.png.
 bench-instructions: bench-build ## instructions per operation under Callgrind (build-bench/instructions.json)
 	@rm -rf $(CALLGRIND_DIR) && mkdir -p $(CALLGRIND_DIR)
 	@valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
 	  --callgrind-out-file=$(CALLGRIND_DIR)/callgrind.out \
 	  build-bench/bin/remaccess_bench --instructions=$(INSTRUCTION_RUNS) \
 	  >$(CALLGRIND_DIR)/valgrind.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind.log; exit 1; }
+	@valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
+	  --callgrind-out-file=$(CALLGRIND_DIR)/loaded.out \
+	  build-bench/bin/remaccess_bench_loaded --instructions=$(INSTRUCTION_RUNS) \
+	  >$(CALLGRIND_DIR)/valgrind-loaded.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind-loaded.log; exit 1; }
 	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
-	  --instructions-out=build-bench/instructions.json
+	  --instructions-out=build-bench/instructions.json --instructions-doc=docs/performance.md
+	@scripts/install-deps.sh gnuplot jq
+	@bench/chart.sh build-bench/instructions.json docs/performance-growth.png
 
 # The chart of cost against model size in docs/, from build-bench/instructions.json.
 bench-chart: ## docs/performance-growth.png from build-bench/instructions.json (gnuplot)

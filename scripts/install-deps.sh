@@ -8,6 +8,7 @@ set -eu
 packages="cmake ninja-build g++ make binutils
   libboost1.81-dev libboost-filesystem1.81-dev
   nlohmann-json3-dev libyaml-cpp-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  valgrind
   $*"
 
 missing=""

@@ -3,12 +3,14 @@
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "Terminal.h"
 #include "World.h"
@@ -20,6 +22,10 @@ namespace {
 namespace persist = zel::ctlrsvc::persistlib::control;
 
 constexpr double kGoal = 1.02;
+// A one-off cost the first runs of an operation pay (the heap growing to
+// the operation's size) must fall into the warm-up, also for a short run:
+// with two warm-up runs it added 8 % to getTrays(8) at 20 runs.
+constexpr std::uint64_t kLeastWarmUp = 10;
 constexpr const char kTrigger[] = "desc: Trigger: Client Request: ";
 constexpr const char kTotals[] = "totals: ";
 
@@ -39,7 +45,7 @@ void useUninstrumented(const ModelShape& shape) {
 // so that none of them falls into the next one.
 void countOneSide(const char* side, const CountedOperation& operation, std::uint64_t iterations,
                   const std::function<void()>& body) {
-  const std::uint64_t warmUp = std::max<std::uint64_t>(2, iterations / 10);
+  const std::uint64_t warmUp = std::max<std::uint64_t>(kLeastWarmUp, iterations / 10);
   for (std::uint64_t run = 0; run < warmUp; ++run) {
     body();
   }
@@ -103,9 +109,10 @@ void addDump(const std::string& name, double instructions, std::vector<std::stri
   }
 }
 
-// Dumps in the order they were made: Callgrind numbers them.
+// Dumps in the order they were made: Callgrind numbers the dumps of one run,
+// and the runs' files are named apart ("callgrind.out", then "loaded.out").
 std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
-  std::vector<std::pair<long, std::filesystem::path>> numbered;
+  std::vector<std::tuple<std::string, long, std::filesystem::path>> numbered;
   for (const auto& file : std::filesystem::directory_iterator(folder)) {
     const std::string extension = file.path().extension().string();
     if (extension.size() < 2) {
@@ -114,15 +121,162 @@ std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
     char* end = nullptr;
     const long number = std::strtol(extension.c_str() + 1, &end, 10);
     if (end != nullptr && *end == '\0') {
-      numbered.emplace_back(number, file.path());
+      numbered.emplace_back(file.path().stem().string(), number, file.path());
     }
   }
   std::sort(numbered.begin(), numbered.end());
   std::vector<std::filesystem::path> paths;
-  for (auto& [number, path] : numbered) {
+  paths.reserve(numbered.size());
+  for (auto& [run, number, path] : numbered) {
     paths.push_back(std::move(path));
   }
   return paths;
+}
+
+// One row of the table: a ratio against its goal, or (for the gate's pass)
+// a count of its own.
+struct Judged {
+  std::string operation;
+  double module = 0;
+  double baseline = 0;
+  double goal = 0;  // 0: a count of its own, no goal
+  std::string against;
+  bool met = true;
+};
+
+constexpr double kLoadedGoal = 1.05;
+constexpr const char kGatePass[] = "gatePass";
+constexpr const char kNotification[] = "notification";
+constexpr const char kLoadedPrefix[] = "loaded/";
+
+// "name(N)" with N a number: a growth case of name, at size N.
+bool growthCase(const std::string& operation, std::string& name, long& size) {
+  const std::size_t open = operation.find('(');
+  if (open == std::string::npos || operation.back() != ')') {
+    return false;
+  }
+  const std::string digits = operation.substr(open + 1, operation.size() - open - 2);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  name = operation.substr(0, open);
+  size = std::stol(digits);
+  return true;
+}
+
+Judged ratioRow(const std::string& operation, double module, double baseline, double goal,
+                const std::string& against) {
+  Judged row{operation, module, baseline, goal, against};
+  row.met = baseline > 0 && module / baseline <= goal;
+  return row;
+}
+
+// The marginal cost per unit of each growth case, smallest size to largest,
+// so that the verdict does not depend on where the sizes stop.
+void addMarginals(const std::vector<std::string>& order, std::map<std::string, Counted>& counts,
+                  std::vector<Judged>& rows) {
+  std::map<std::string, std::map<long, const Counted*>> growth;
+  std::vector<std::string> names;
+  for (const std::string& operation : order) {
+    std::string name;
+    long size = 0;
+    if (growthCase(operation, name, size)) {
+      if (growth.find(name) == growth.end()) {
+        names.push_back(name);
+      }
+      growth[name][size] = &counts[operation];
+    }
+  }
+  for (const std::string& name : names) {
+    const auto& sizes = growth[name];
+    if (sizes.size() < 2) {
+      continue;
+    }
+    const auto& [smallest, low] = *sizes.begin();
+    const auto& [largest, high] = *sizes.rbegin();
+    const double units = static_cast<double>(largest - smallest);
+    rows.push_back(
+        ratioRow(name + " per unit", (high->module - low->module) / units,
+                 (high->baseline - low->baseline) / units, kGoal,
+                 "marginal, " + std::to_string(smallest) + " to " + std::to_string(largest)));
+  }
+}
+
+std::vector<Judged> judge(const std::vector<std::string>& order,
+                          std::map<std::string, Counted>& counts) {
+  const auto pass = counts.find(kGatePass);
+  const double gatePass = pass == counts.end() ? 0 : pass->second.module - pass->second.baseline;
+  std::vector<Judged> rows;
+  for (const std::string& operation : order) {
+    const Counted& counted = counts[operation];
+    if (!counted.hasModule) {
+      continue;
+    }
+    if (operation.rfind(kLoadedPrefix, 0) == 0) {
+      const auto linked = counts.find(operation.substr(sizeof kLoadedPrefix - 1));
+      if (linked != counts.end() && linked->second.hasModule) {
+        rows.push_back(
+            ratioRow(operation, counted.module, linked->second.module, kLoadedGoal, "linked"));
+      }
+    } else if (operation == kGatePass) {
+      rows.push_back(Judged{operation, gatePass, 0, 0, "its own count"});
+    } else if (counted.hasBaseline && counted.baseline > 0) {
+      const bool notification = operation == kNotification;
+      const double goal = notification ? (counted.baseline + gatePass) / counted.baseline : kGoal;
+      rows.push_back(ratioRow(operation, counted.module, counted.baseline, goal,
+                              notification ? "baseline + gate pass" : "baseline"));
+    }
+  }
+  addMarginals(order, counts, rows);
+  return rows;
+}
+
+std::string table(const std::vector<Judged>& rows, bool painting) {
+  std::ostringstream text;
+  bool met = !rows.empty();
+  text << "==== module against baseline (instructions per operation, Callgrind) ====\n\n"
+          "Operation                                   module     baseline    ratio   goal  "
+          "against\n";
+  for (const Judged& row : rows) {
+    char line[240];
+    if (row.goal == 0) {
+      std::snprintf(line, sizeof line, "%-40s %11.0f %12s %8s %6s  %s", row.operation.c_str(),
+                    row.module, "-", "-", "-", row.against.c_str());
+      text << line << '\n';
+      continue;
+    }
+    met = met && row.met;
+    std::snprintf(line, sizeof line, "%-40s %11.0f %12.0f %8.4f %6.3f  %s", row.operation.c_str(),
+                  row.module, row.baseline, row.module / row.baseline, row.goal,
+                  row.against.c_str());
+    const std::string over = "  <- over goal";
+    text << line << (row.met ? "" : painting ? painted(over, Colour::Red) : over) << '\n';
+  }
+  const std::string verdict = met ? "met" : "MISSED";
+  text << "\nEvery goal: "
+       << (painting ? painted(verdict, met ? Colour::Green : Colour::Red) : verdict) << '\n';
+  return text.str();
+}
+
+constexpr const char kGeneratedBegin[] = "<!-- generated by make bench-instructions: begin -->";
+constexpr const char kGeneratedEnd[] = "<!-- generated by make bench-instructions: end -->";
+
+// Puts the table between the two markers of the document, in place, so that
+// the rest of it stays as written.
+bool replaceGenerated(const std::string& docPath, const std::string& generated) {
+  std::ifstream in(docPath);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  const std::size_t begin = text.find(kGeneratedBegin);
+  const std::size_t end = text.find(kGeneratedEnd);
+  if (begin == std::string::npos || end == std::string::npos || end < begin) {
+    return false;
+  }
+  const std::string replaced = text.substr(0, begin + sizeof kGeneratedBegin - 1) + "\n```\n" +
+                               generated + "```\n" + text.substr(end);
+  std::ofstream(docPath, std::ios::trunc) << replaced;
+  return true;
 }
 
 }  // namespace
@@ -139,13 +293,24 @@ void runInstructionCounts(std::uint64_t iterations) {
     operation.beforeModule();
     countOneSide("module", operation, iterations, operation.module);
     operation.afterModule();
+    operation.beforeBaseline();
     countOneSide("baseline", operation, iterations, operation.baseline);
+    operation.afterBaseline();
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations) {
+  CALLGRIND_START_INSTRUMENTATION;
+  for (const CountedOperation& operation : operations) {
+    useUninstrumented(operation.shape);
+    countOneSide("module", operation, iterations, operation.module);
   }
   CALLGRIND_STOP_INSTRUMENTATION;
 }
 
 bool reportInstructionCounts(const std::string& folder, const std::string& jsonPath,
-                             std::ostream& out) {
+                             const std::string& docPath, std::ostream& out) {
   std::vector<std::string> order;
   std::map<std::string, Counted> counts;
   for (const auto& path : dumpsInOrder(folder)) {
@@ -155,30 +320,21 @@ bool reportInstructionCounts(const std::string& folder, const std::string& jsonP
       addDump(name, instructions, order, counts);
     }
   }
-
-  nlohmann::json rows = nlohmann::json::array();
-  bool met = !order.empty();
-  out << "\n==== module against baseline (instructions per operation, Callgrind) ====\n\n"
-         "Operation                                   module     baseline    ratio  goal\n";
-  for (const std::string& operation : order) {
-    const Counted& counted = counts[operation];
-    if (!counted.hasModule || !counted.hasBaseline || counted.baseline <= 0) {
-      continue;
-    }
-    const double ratio = counted.module / counted.baseline;
-    met = met && ratio <= kGoal;
-    rows.push_back({{"operation", operation},
-                    {"module", static_cast<std::uint64_t>(counted.module + 0.5)},
-                    {"baseline", static_cast<std::uint64_t>(counted.baseline + 0.5)}});
-    char line[200];
-    std::snprintf(line, sizeof line, "%-40s %11.0f %12.0f %8.4f %5.2f ", operation.c_str(),
-                  counted.module, counted.baseline, ratio, kGoal);
-    out << line << (ratio <= kGoal ? "" : painted("<- over goal", Colour::Red)) << '\n';
+  const std::vector<Judged> rows = judge(order, counts);
+  nlohmann::json json = nlohmann::json::array();
+  for (const Judged& row : rows) {
+    json.push_back({{"operation", row.operation},
+                    {"module", std::llround(row.module)},
+                    {"baseline", std::llround(row.baseline)},
+                    {"goal", row.goal},
+                    {"against", row.against}});
   }
-  std::ofstream(jsonPath) << rows.dump(2) << '\n';
-  out << "\nEvery ratio within " << kGoal << ": "
-      << (met ? painted("met", Colour::Green) : painted("MISSED", Colour::Red)) << '\n'
-      << "Written to " << jsonPath << '\n';
+  std::ofstream(jsonPath) << json.dump(2) << '\n';
+  out << "\n" << table(rows, true) << "Written to " << jsonPath << '\n';
+  if (!docPath.empty() && !replaceGenerated(docPath, table(rows, false))) {
+    out << painted("No generated part found in " + docPath, Colour::Red) << '\n';
+    return false;
+  }
   return !rows.empty();
 }
 

@@ -21,19 +21,28 @@ struct CountedOperation {
   ModelShape shape;
   std::function<void()> module;
   std::function<void()> baseline;
-  // Set-up around the module's side, left out of the count.
+  // Set-up around each side, left out of the count.
   std::function<void()> beforeModule = [] {};
   std::function<void()> afterModule = [] {};
+  std::function<void()> beforeBaseline = [] {};
+  std::function<void()> afterBaseline = [] {};
 };
 
 std::vector<CountedOperation>& countedOperations();
 
 // Runs every counted operation's two sides; without Callgrind it only runs them.
 void runInstructionCounts(std::uint64_t iterations);
+// Runs the module's side of each operation (the baseline's is not run).
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations);
+
+// The operations counted through the loaded module library, named
+// "loaded/<the linked operation>"; the world runs the loaded module.
+std::vector<CountedOperation> loadedOperations();
 
 // Reads the dumps of one run from the folder, writes one object per operation
-// to the JSON file and prints the table; false when no dump was found.
+// to the JSON file, prints the table and, given a document, puts the same
+// table between its generated part's markers; false when no dump was found.
 bool reportInstructionCounts(const std::string& folder, const std::string& jsonPath,
-                             std::ostream& out);
+                             const std::string& docPath, std::ostream& out);
 
 }  // namespace vm::bench

@@ -2,7 +2,9 @@
 // persistence calls, in the same order, on the same model, and build the same
 // result. What the module does beyond that is its overhead.
 
+#include <array>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ namespace {
 using zel::ctlrsvc::persistlib::AttributeItemByPath;
 using zel::ctlrsvc::persistlib::Resource;
 using namespace zel::iface::tepi;
+using zel::dvcprx::vosk_morvek::TONER_LEVEL_NORMAL;
+using zel::dvcprx::vosk_morvek::TonerLevel;
 
 Resource fillLevel() {
   return Resource::getRoot()
@@ -124,6 +128,62 @@ std::map<int, TrayInfo> baselineGetTrays() {
   return result;
 }
 
+// The paths of the attributes setTray writes, built once: a path string per
+// call is work no implementation needs.
+enum TrayPath : std::size_t {
+  kFeedDirection,
+  kSheetDefined,
+  kInUse,
+  kSliderMinX,
+  kSliderMaxX,
+  kSliderMinZ,
+  kSliderMaxZ,
+  kInputDisabledReason,
+  kTrayStatus,
+  kTrayPosition,
+  kSheetOriented,
+  kSheetWeight,
+  kSheetPunchcount,
+  kSheetCyclelength,
+  kSheetMediaDescription,
+  kSheetMediaTypeId,
+  kSheetMediaColor,
+  kSheetName,
+  kSheetPaperFormatId,
+  kSheetWidth,
+  kSheetLength,
+  kListConfiguredMediaTypesMediaTypeMediaTypeId,
+  kTrayPathCount
+};
+
+const std::array<std::string, kTrayPathCount>& trayPaths() {
+  static const std::array<std::string, kTrayPathCount> paths{
+      "ATTR_FEED_DIRECTION",
+      "ATTR_SHEET_DEFINED",
+      "ATTR_IN_USE",
+      "ATTR_SLIDER_MIN_X",
+      "ATTR_SLIDER_MAX_X",
+      "ATTR_SLIDER_MIN_Z",
+      "ATTR_SLIDER_MAX_Z",
+      "ATTR_INPUT_DISABLED_REASON",
+      "ATTR_TRAY_STATUS",
+      "ATTR_TRAY_POSITION",
+      "RES_SHEET/ATTR_ORIENTED",
+      "RES_SHEET/ATTR_WEIGHT",
+      "RES_SHEET/ATTR_PUNCHCOUNT",
+      "RES_SHEET/ATTR_CYCLELENGTH",
+      "RES_SHEET/ATTR_MEDIA_DESCRIPTION",
+      "RES_SHEET/ATTR_MEDIA_TYPE_ID",
+      "RES_SHEET/ATTR_MEDIA_COLOR",
+      "RES_SHEET/ATTR_NAME",
+      "RES_SHEET/ATTR_PAPER_FORMAT_ID",
+      "RES_SHEET/ATTR_WIDTH",
+      "RES_SHEET/ATTR_LENGTH",
+      "RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID",
+  };
+  return paths;
+}
+
 void baselineSetTray(int number, const TrayInfo& tray) {
   Resource list = trayList();
   const RemAttributeValue id(number);
@@ -139,43 +199,57 @@ void baselineSetTray(int number, const TrayInfo& tray) {
                                                                   : (media.getTab() ? 15 : 1);
   std::vector<AttributeItemByPath> items;
   items.reserve(22);
-  const auto add = [&items](const std::string& path, const auto& value) {
-    Resource::addMultipleSetAttributeByPath(items, path, value);
+  const auto& paths = trayPaths();
+  const auto add = [&items, &paths](TrayPath path, const auto& value) {
+    Resource::addMultipleSetAttributeByPath(items, paths[path], value);
   };
-  add("ATTR_FEED_DIRECTION", tray.getDirection() == FEED_DIRECTION_SHORT_EDGE ? 2 : 1);
-  add("ATTR_SHEET_DEFINED", tray.getAssignState() == ASSIGN_STATE_SHEET_DEFINED ? 1 : 0);
-  add("ATTR_IN_USE", tray.getInUse() ? 1 : 0);
-  add("ATTR_SLIDER_MIN_X", tray.getSliderMinX());
-  add("ATTR_SLIDER_MAX_X", tray.getSliderMaxX());
-  add("ATTR_SLIDER_MIN_Z", tray.getSliderMinZ());
-  add("ATTR_SLIDER_MAX_Z", tray.getSliderMaxZ());
-  add("ATTR_INPUT_DISABLED_REASON", tray.getAssignState() == ASSIGN_STATE_INPUT_DISABLED ? 3 : 0);
-  add("ATTR_TRAY_STATUS", tray.getDrawerState() == TRAY_DRAWER_CLOSED ? 1 : 3);
-  add("ATTR_TRAY_POSITION", tray.getLiftState() == TRAY_LIFT_DOWN ? 1
-                            : tray.getLiftState() == TRAY_LIFT_UP ? 5
-                                                                  : 3);
-  add("RES_SHEET/ATTR_ORIENTED", 0);
-  add("RES_SHEET/ATTR_WEIGHT", media.getWeight());
-  add("RES_SHEET/ATTR_PUNCHCOUNT", media.getPunchcount());
-  add("RES_SHEET/ATTR_CYCLELENGTH", media.getCycleCount());
-  add("RES_SHEET/ATTR_MEDIA_DESCRIPTION", media.getDescription());
-  add("RES_SHEET/ATTR_MEDIA_TYPE_ID", mediaType);
-  add("RES_SHEET/ATTR_MEDIA_COLOR", media.getMediaColor());
-  add("RES_SHEET/ATTR_NAME", media.getName());
-  add("RES_SHEET/ATTR_PAPER_FORMAT_ID", 16);
-  add("RES_SHEET/ATTR_WIDTH", media.getWidth());
-  add("RES_SHEET/ATTR_LENGTH", media.getLength());
-  add("RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", mediaType);
+  add(kFeedDirection, tray.getDirection() == FEED_DIRECTION_SHORT_EDGE ? 2 : 1);
+  add(kSheetDefined, tray.getAssignState() == ASSIGN_STATE_SHEET_DEFINED ? 1 : 0);
+  add(kInUse, tray.getInUse() ? 1 : 0);
+  add(kSliderMinX, tray.getSliderMinX());
+  add(kSliderMaxX, tray.getSliderMaxX());
+  add(kSliderMinZ, tray.getSliderMinZ());
+  add(kSliderMaxZ, tray.getSliderMaxZ());
+  add(kInputDisabledReason, tray.getAssignState() == ASSIGN_STATE_INPUT_DISABLED ? 3 : 0);
+  add(kTrayStatus, tray.getDrawerState() == TRAY_DRAWER_CLOSED ? 1 : 3);
+  add(kTrayPosition, tray.getLiftState() == TRAY_LIFT_DOWN ? 1
+                     : tray.getLiftState() == TRAY_LIFT_UP ? 5
+                                                           : 3);
+  add(kSheetOriented, 0);
+  add(kSheetWeight, media.getWeight());
+  add(kSheetPunchcount, media.getPunchcount());
+  add(kSheetCyclelength, media.getCycleCount());
+  add(kSheetMediaDescription, media.getDescription());
+  add(kSheetMediaTypeId, mediaType);
+  add(kSheetMediaColor, media.getMediaColor());
+  add(kSheetName, media.getName());
+  add(kSheetPaperFormatId, 16);
+  add(kSheetWidth, media.getWidth());
+  add(kSheetLength, media.getLength());
+  add(kListConfiguredMediaTypesMediaTypeMediaTypeId, mediaType);
   resource.setMultipleAttributesByPath(items, false);
   resource.update();
 }
 
-int baselineGetReplacementLevel() {
-  Resource levels = engineSettings().getResource(RemResourceTypeID{297}, false);
-  if (!levels.hasAttribute(ATTR_TONER_REPLACEMENT_LEVEL_Y)) {
-    return -1;
+// The least a replacement-level getter does: find the toner's attribute (only
+// the four toners have one), read it and test the stored level for one of the
+// four levels, which the connector's enumeration numbers alike.
+TonerLevel baselineGetReplacementLevel(Consumable toner) {
+  static constexpr RemAttributeIDEnum kByToner[] = {
+      ATTR_TONER_REPLACEMENT_LEVEL_C, ATTR_TONER_REPLACEMENT_LEVEL_M,
+      ATTR_TONER_REPLACEMENT_LEVEL_Y, ATTR_TONER_REPLACEMENT_LEVEL_K};
+  if (toner < CONSUMABLE_TONER_CYAN || toner > CONSUMABLE_TONER_BLACK) {
+    return TONER_LEVEL_NORMAL;
   }
-  return levels.getAttribute(ATTR_TONER_REPLACEMENT_LEVEL_Y, false).getIntValue();
+  const RemAttributeIDEnum attribute = kByToner[toner - CONSUMABLE_TONER_CYAN];
+  Resource levels = engineSettings().getResource(RemResourceTypeID{297}, false);
+  if (!levels.hasAttribute(attribute)) {
+    return TONER_LEVEL_NORMAL;
+  }
+  const int stored = levels.getAttribute(attribute, false).getIntValue();
+  return stored >= TONER_REPLACEMENT_LEVEL_NORMAL && stored <= TONER_REPLACEMENT_LEVEL_EMPTY
+             ? static_cast<TonerLevel>(stored)
+             : TONER_LEVEL_NORMAL;
 }
 
 // Each step walks to the engine settings afresh, as the date getter does.
@@ -240,7 +314,7 @@ const auto moduleGetReplacementLevel = [] {
   benchmark::DoNotOptimize(module().getReplacementLevel(CONSUMABLE_TONER_YELLOW));
 };
 const auto baseGetReplacementLevel = [] {
-  benchmark::DoNotOptimize(baselineGetReplacementLevel());
+  benchmark::DoNotOptimize(baselineGetReplacementLevel(CONSUMABLE_TONER_YELLOW));
 };
 
 const auto moduleGetDate = [] {

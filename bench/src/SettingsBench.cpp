@@ -2,17 +2,18 @@
 // baselines that make the same platform calls and the same sink calls.
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Baselines.h"
 #include "Harness.h"
 #include "Tables.h"
+#include "dmldus/dus.h"
 #include "dynamicdevicesettings.h"
+#include "engineinfo_control/EngineInformationControl.h"
+#include "inflightgate.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remdfdsettings.h"
@@ -21,6 +22,7 @@ namespace vm::bench {
 namespace {
 
 namespace persist = zel::ctlrsvc::persistlib::control;
+namespace engineinfo = com_zel::si::EngineInformation::control;
 using com_zel::si::EngineInformation::EngineInformationItem;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::DynamicDeviceSettings;
@@ -45,16 +47,52 @@ bool isRcon(RemAttributeIDEnum attribute) {
 
 // ---- the full send of the DFD settings
 
+// The items of the table as an implementation records them when it attaches
+// to them (outside the count), and the table for the names of other items.
+struct RecordedDfdItems {
+  std::vector<std::pair<EngineInformationItem*, int>> items;
+  std::map<std::string, int> table;
+
+  RecordedDfdItems() {
+    for (const DfdEntry& entry : kDfdEntries) {
+      table.emplace(entry.name, entry.number);
+    }
+    for (const auto& [name, item] :
+         World::instance().engineInformation().getAllEngineInformationItems()) {
+      const auto found = table.find(name);
+      if (found != table.end()) {
+        items.emplace_back(item, found->second);
+      }
+    }
+  }
+};
+
+const RecordedDfdItems& recordedDfdItems() {
+  static const RecordedDfdItems recorded;
+  return recorded;
+}
+
+// The least a full send does: one trace-level check, a copy of the platform's
+// map, each item matched against the items recorded at attach (in the map's
+// order), the name of any other item tested against the table, each value
+// read once and sent, then setting 0.
 void baselineSendAllDFDSettings() {
   CountingDfdSink& sink = World::instance().dfdSink();
-  // The walk goes over a copy of the platform's map.
+  const RecordedDfdItems& recorded = recordedDfdItems();
+  benchmark::DoNotOptimize(::trace_enabled(2));
   const std::map<std::string, EngineInformationItem*> items =
       World::instance().engineInformation().getAllEngineInformationItems();
-  auto entry = kDfdEntries.begin();
-  for (const auto& item : items) {
-    const std::string name = item.second->getName();
-    benchmark::DoNotOptimize(name);
-    sink.setDFDSetting((entry++)->number, item.second->getValue());
+  auto next = recorded.items.begin();
+  for (const auto& entry : items) {
+    EngineInformationItem* item = entry.second;
+    if (next != recorded.items.end() && next->first == item) {
+      sink.setDFDSetting((next++)->second, item->getValue());
+      continue;
+    }
+    const auto found = recorded.table.find(item->getName());
+    if (found != recorded.table.end()) {
+      sink.setDFDSetting(found->second, item->getValue());
+    }
   }
   sink.setDFDSetting(0, World::instance().dfdConfigFlag() ? 0 : 1);
 }
@@ -87,7 +125,7 @@ class SettingsByAttribute {
       return;
     }
     for (int offset = 0; offset < mCount[index]; ++offset) {
-      send(mSettings[static_cast<std::size_t>(mFirst[index] + offset)]);
+      send(mSettings[static_cast<std::size_t>(mFirst[index]) + static_cast<std::size_t>(offset)]);
     }
   }
 
@@ -101,16 +139,26 @@ class SettingsByAttribute {
 // Receives the notification and hands the value to the sink, nothing more.
 class BareSubscriber : public INotifyAttribute {
  public:
+  // The gradation attribute is read back and sent on its own; a printer-only
+  // engine is sent no scanner recalibration setting.
   void attributeChanged(const NotifyAttributeData& data) override {
+    const RemAttributeIDEnum attribute = data.getId();
+    if (attribute == ATTR_GRADATION_ADJ_DURING_PRINTING) {
+      return;
+    }
     CountingDynamicSink& sink = mSink;
-    mTable.forEach(data.getId(), [&sink, &data](int setting) {
-      sink.setDynamicDeviceSetting(setting, data.getIntValue());
+    const bool withheld = mPrinterOnly && isRcon(attribute);
+    mTable.forEach(attribute, [&sink, &data, withheld](int setting) {
+      if (!withheld) {
+        sink.setDynamicDeviceSetting(setting, data.getIntValue());
+      }
     });
   }
 
  private:
   CountingDynamicSink& mSink = World::instance().dynamicSink();
   SettingsByAttribute mTable;
+  bool mPrinterOnly = false;
 };
 
 const NotifyAttributeData& changeOfBlack() {
@@ -196,6 +244,25 @@ void registerNotificationDelivered() {
       ->Unit(benchmark::kNanosecond);
 }
 
+// Counted all the same: one operator write of a subscribed attribute and its
+// delivery through the persistence client, to the module's subscribed
+// object or to the bare subscriber in its place. Its count includes the
+// hand-off between the threads, which moves between runs.
+void registerCountedDelivery() {
+  const auto subscription = std::make_shared<BareSubscription>();
+  // Each side its own run of values, so that both write the same ones.
+  const auto writer = [] {
+    return [value = std::make_shared<int>(0)] {
+      Resource settings = engineSettings();
+      forwardOne(settings, *value);
+    };
+  };
+  CountedOperation counted{"notificationDelivered", ModelShape{}, writer(), writer()};
+  counted.beforeBaseline = [subscription] { subscription->take(); };
+  counted.afterBaseline = [subscription] { subscription->giveBack(); };
+  countedOperations().push_back(std::move(counted));
+}
+
 // ---- a DFD item's change, handed to the update directly
 
 const zel::lang::UpdateArguments kNoArguments;
@@ -215,32 +282,42 @@ EngineInformationItem* dfdItem() {
       kDfdEntries[20].name);
 }
 
-// The DFD names with their lengths, in the table's (sorted) order.
-const std::array<std::string_view, kDfdEntries.size()>& dfdNames() {
-  static const auto names = [] {
-    std::array<std::string_view, kDfdEntries.size()> all;
-    for (std::size_t index = 0; index < kDfdEntries.size(); ++index) {
-      all[index] = kDfdEntries[index].name;
+// The observer the settings object attached to the item: the one that is new
+// after the object was made.
+zel::lang::IObserver<EngineInformationItem>* observerOf(
+    const std::vector<zel::lang::IObserver<EngineInformationItem>*>& before) {
+  for (auto* observer : engineinfo::observersOf(kDfdEntries[20].name)) {
+    if (std::find(before.begin(), before.end(), observer) == before.end()) {
+      return observer;
     }
-    return all;
-  }();
-  return names;
+  }
+  return nullptr;
 }
 
-// The least an update does: the item's calls the module makes (whether the
-// change is forwarded, whether it is numeric, the name to find its setting,
-// the value), then the sink call.
-void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item) {
+// The least an update of an item whose setting the observer knows does:
+// whether the change is forwarded, whether it is numeric, the value, the
+// trace-level check of its trace, then the sink call.
+void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item, int setting) {
   if (item.getSetValueMethod() == com_zel::si::EngineInformation::SET_VALUE_METHOD_ENGINE ||
       item.getValueType() != com_zel::si::EngineInformation::EI_VALUE_TYPE_NUMERIC) {
     return;
   }
-  const std::string name = item.getName();
-  const std::string_view wanted(name);
-  const auto& names = dfdNames();
-  const auto found = std::lower_bound(names.begin(), names.end(), wanted);
-  sink.setDFDSetting(kDfdEntries[static_cast<std::size_t>(found - names.begin())].number,
-                     item.getValue());
+  const int value = item.getValue();
+  benchmark::DoNotOptimize(::trace_enabled(2));
+  sink.setDFDSetting(setting, value);
+}
+
+// The in-flight gate's own pass, on a gate of its own: what every forwarding
+// path pays beyond its baseline for the sink-lifetime guarantee.
+void registerGatePass() {
+  const auto gate = std::make_shared<zel::dvcprx::vosk_morvek::InFlightGate>();
+  registerPair(
+      "gatePass", ModelShape{},
+      [gate] {
+        const zel::dvcprx::vosk_morvek::InFlightGate::Pass pass(*gate);
+        benchmark::DoNotOptimize(static_cast<bool>(pass));
+      },
+      [] {});
 }
 
 }  // namespace
@@ -296,7 +373,7 @@ void registerSettings() {
       "sendAllDynamicDeviceSettings(29+29)", split, [] { module().sendAllDynamicDeviceSettings(); },
       baselineSendAllDynamicDeviceSettings);
   registerPair(
-      "sendAllDFDSettings(42)", standard, [] { module().sendAllDFDSettings(); },
+      "sendAllDFDSettings(42+2)", standard, [] { module().sendAllDFDSettings(); },
       baselineSendAllDFDSettings);
   if (World::instance().dynamicSettingsAvailable()) {
     const auto direct = std::make_shared<DirectSettings>();
@@ -315,18 +392,20 @@ void registerSettings() {
           handler.attributeChanged(*change);
         });
     registerNotificationDelivered();
+    registerCountedDelivery();
   } else {
     unavailableOperations().push_back("notification");
   }
+  const auto before = engineinfo::observersOf(kDfdEntries[20].name);
   const std::shared_ptr<RemDFDSettings> dfd = directDfdSettings();
+  zel::lang::IObserver<EngineInformationItem>* const observer = observerOf(before);
   EngineInformationItem* const item = dfdItem();
   registerPair(
-      "dfdUpdate", standard,
-      [dfd, item] {
-        zel::lang::IObserver<EngineInformationItem>& observer = *dfd;
-        observer.update(*item, 0, kNoArguments);
-      },
-      [item, &sink = World::instance().dfdSink()] { baselineDfdUpdate(sink, *item); });
+      "dfdUpdate", standard, [observer, item] { observer->update(*item, 0, kNoArguments); },
+      [item, &sink = World::instance().dfdSink()] {
+        baselineDfdUpdate(sink, *item, kDfdEntries[20].number);
+      });
+  registerGatePass();
 
   for (const std::size_t entries : {std::size_t{0}, std::size_t{29}, std::size_t{58}}) {
     ModelShape shape;

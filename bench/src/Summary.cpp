@@ -25,7 +25,7 @@ constexpr Operation kOperations[] = {
     {"getDateTimeLastShadingCorrection", 1.05},
     {"sendAllDynamicDeviceSettings", 1.10},
     {"sendAllDynamicDeviceSettings(29+29)", 1.10},
-    {"sendAllDFDSettings(42)", 1.10},
+    {"sendAllDFDSettings(42+2)", 1.10},
     {"notification", 1.10},
     {"notificationDelivered", 1.10},
     {"dfdUpdate", 1.10},
@@ -121,12 +121,28 @@ void SummaryReporter::printOperations(std::ostream& out, std::vector<std::string
                   ratio <= operation.goal ? "" : "<- over goal");
     out << line;
   }
+  printGatePass(out);
   verdicts.push_back(
       "module/baseline within 1.05 (getters, setters) and 1.10 (sends, "
       "notification, update; wall clock, see make bench-instructions for the counts): " +
       verdict(ratiosMet));
   verdicts.push_back("no allocation beyond the baseline's but the path text: " +
                      verdict(allocationsMet));
+}
+
+// The in-flight gate's pass in time, beside its count in make
+// bench-instructions: Callgrind counts a locked read-modify-write as one
+// instruction, whatever it costs the processor.
+void SummaryReporter::printGatePass(std::ostream& out) const {
+  const Measured* pass = find("pair/gatePass/module");
+  const Measured* empty = find("pair/gatePass/baseline");
+  if (pass == nullptr || empty == nullptr) {
+    return;
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "%-34s %11.1f ns per pass (%.1f with the call around it)\n",
+                "gatePass", pass->nanoseconds - empty->nanoseconds, pass->nanoseconds);
+  out << line;
 }
 
 void SummaryReporter::printGrowth(std::ostream& out, std::vector<std::string>& verdicts) const {
@@ -169,10 +185,9 @@ void SummaryReporter::printGrowth(std::ostream& out, std::vector<std::string>& v
     // for a flat one; any marginal cost that is not positive misses.
     const bool allPositive =
         std::all_of(marginals.begin(), marginals.end(), [](double cost) { return cost > 0; });
-    std::vector<double> magnitudes;
-    for (const double cost : marginals) {
-      magnitudes.push_back(std::fabs(cost));
-    }
+    std::vector<double> magnitudes(marginals.size());
+    std::transform(marginals.begin(), marginals.end(), magnitudes.begin(),
+                   [](double cost) { return std::fabs(cost); });
     const auto [low, high] = std::minmax_element(magnitudes.begin(), magnitudes.end());
     const double spread = *low > 0 ? *high / *low - 1.0 : HUGE_VAL;
     verdicts.push_back(std::string("cost per ") + growth.unit + " of " + growth.name +

@@ -33,6 +33,7 @@ class SummaryReporter : public benchmark::BenchmarkReporter {
 
   const Measured* find(const std::string& name, int threads = 1) const;
   void printOperations(std::ostream& out, std::vector<std::string>& verdicts) const;
+  void printGatePass(std::ostream& out) const;
   void printGrowth(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printThreads(std::ostream& out, std::vector<std::string>& verdicts) const;
   void printWriterAmongReaders(std::ostream& out, std::vector<std::string>& verdicts) const;

@@ -128,4 +128,12 @@ inline constexpr std::array<DfdEntry, 42> kDfdEntries{{
     {"dfd_timeout_s4", 36},
 }};
 
+// Engine-information items outside the table, one DFD-like and one not,
+// sorting between the table's names and after them: neither observed nor sent,
+// but each full send must look at them.
+inline constexpr std::array<const char*, 2> kItemsOutsideTheTable{{
+    "dfd_c8_spare_usage",
+    "engine_speed",
+}};
+
 }  // namespace vm::bench

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "CallTrace.h"
 #include "Tables.h"
 #include "connector_control/ConnectorControl.h"
 #include "dmldus_control/DusControl.h"
@@ -7,7 +8,6 @@
 #include "kesh2_control/FrameworkControl.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
-#include "remlin.h"
 #include "sysconfig_control/SystemConfigControl.h"
 #include "vosk_morvek/FatalError.h"
 
@@ -16,7 +16,6 @@ namespace vm::bench {
 namespace persist = zel::ctlrsvc::persistlib::control;
 namespace engineinfo = com_zel::si::EngineInformation::control;
 using zel::dvcprx::vosk_morvek::FatalError;
-using zel::dvcprx::vosk_morvek::RemLin;
 
 bool CountingDynamicSink::setDynamicDeviceSetting(int setting, int value) {
   mCalls.fetch_add(1, std::memory_order_relaxed);
@@ -41,7 +40,7 @@ World& World::instance() {
   return world;
 }
 
-void World::start() {
+void World::prepare() {
   zel::dvcprx::vosk_morvek::control::reset();
   persist::resetModel();
   zel::iface::sysconfig::control::reset();
@@ -55,17 +54,44 @@ void World::start() {
   for (const DfdEntry& entry : kDfdEntries) {
     engineinfo::addItem(entry.name, entry.number * 10);
   }
+  for (const char* name : kItemsOutsideTheTable) {
+    engineinfo::addItem(name, 1);
+  }
   mEngineInformation = std::make_unique<com_zel::si::EngineInformation::EngineInformation>();
 
   persist::loadModelJson(modelJson(mShape));
   mLoaded = true;
+}
 
-  auto module = std::make_shared<RemLin>();
-  module->registerModule();
-  mModule = module;
+void World::startLoaded() {
+  prepare();
+  mLibrary =
+      std::make_unique<vm::host::ModuleLibrary>(vm::host::besideExecutable(VM_MODULE_FILE_NAME));
+  kesh2::IModule* const module = mLibrary->getModule("VOSK_REMACCESS Module");
+  for (const auto& step : kesh2::control::startupSteps()) {
+    kesh2::control::runStep(*module, step);
+  }
+  finish(zel::dvcprx::vosk_morvek::control::remAccess(), [this, module] {
+    for (const auto& step : kesh2::control::shutdownSteps()) {
+      kesh2::control::runStep(*module, step);
+    }
+    zel::dvcprx::vosk_morvek::control::reset();  // the access points into the library
+    mLibrary.reset();
+  });
+}
+
+void World::finish(std::shared_ptr<zel::dvcprx::vosk_morvek::IRemAccess> module,
+                   std::function<void()> shutDown) {
+  mModule = std::move(module);
+  mShutDown = std::move(shutDown);
   gRemAccess = mModule.get();
-  mDynamicSink = std::make_shared<CountingDynamicSink>();
-  mDfdSink = std::make_shared<CountingDfdSink>();
+  if (mTracedSinks) {
+    mDynamicSink = std::make_shared<TracingDynamicSink>();
+    mDfdSink = std::make_shared<TracingDfdSink>();
+  } else {
+    mDynamicSink = std::make_shared<CountingDynamicSink>();
+    mDfdSink = std::make_shared<CountingDfdSink>();
+  }
   mModule->setDFDSettingsSink(mDfdSink);
   try {
     handDynamicSink(true);
@@ -81,9 +107,10 @@ void World::stop() {
     handDynamicSink(false);
   }
   mModule->setDFDSettingsSink(nullptr);
-  std::static_pointer_cast<RemLin>(mModule)->disconnectModule();
   gRemAccess = nullptr;
   mModule.reset();
+  mShutDown();
+  mShutDown = nullptr;
   zel::dvcprx::vosk_morvek::control::reset();
   mEngineInformation.reset();
   engineinfo::reset();

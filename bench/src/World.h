@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Models.h"
+#include "ModuleLoader.h"
 #include "connector/IDFDSettingsSink.h"
 #include "connector/IDynamicDeviceSettingsSink.h"
 #include "engineinfo/EngineInformation.h"
@@ -49,7 +51,13 @@ class World {
  public:
   static World& instance();
 
+  // The module linked into the benchmark binary (LinkedWorld.cpp), or the
+  // shipped module library loaded by file name and started as the framework
+  // starts it, the access taken as the connector receives it.
   void start();
+  void startLoaded();
+  // Sinks that also write each call into the call trace, from the next start on.
+  void traceSinks() { mTracedSinks = true; }
   void stop();
 
   // Loads the model unless it is the current one; the module's settings
@@ -76,6 +84,14 @@ class World {
   bool dynamicSettingsAvailable() const { return mDynamicSettingsAvailable; }
 
  private:
+  // The stand-ins reset and filled, the model loaded: what the module finds.
+  void prepare();
+  // The module started: its sinks handed over; shutDown ends it.
+  void finish(std::shared_ptr<zel::dvcprx::vosk_morvek::IRemAccess> module,
+              std::function<void()> shutDown);
+
+  std::unique_ptr<vm::host::ModuleLibrary> mLibrary;
+  std::function<void()> mShutDown;
   std::shared_ptr<zel::dvcprx::vosk_morvek::IRemAccess> mModule;
   std::shared_ptr<CountingDynamicSink> mDynamicSink;
   std::shared_ptr<CountingDfdSink> mDfdSink;
@@ -84,6 +100,7 @@ class World {
   ModelShape mShape;
   bool mLoaded = false;
   bool mDynamicSettingsAvailable = false;
+  bool mTracedSinks = false;
   bool mDynamicSinkHanded = false;
 };
 

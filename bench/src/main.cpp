@@ -8,6 +8,10 @@
 //                              times for Callgrind to count (run under Valgrind).
 //   --instructions-report=DIR  no run at all: reads the Callgrind dumps in DIR,
 //   --instructions-out=FILE    writes the counts to FILE and prints the table.
+//   --call-trace               no timed run: each operation's two sides run once
+//                              with their calls traced; fails when they differ.
+//   --instructions-doc=FILE    also puts the table into FILE, between the
+//                              markers of its generated part.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CallTrace.h"
 #include "Harness.h"
 #include "Instructions.h"
 #include "MemoryCheck.h"
@@ -39,6 +44,8 @@ struct Options {
   std::uint64_t instructions = 0;
   std::string instructionsReport;
   std::string instructionsOut = "instructions.json";
+  std::string instructionsDoc;
+  bool callTrace = false;
 };
 
 // The option's value when the argument is that option.
@@ -60,6 +67,10 @@ Options takeOwnOptions(int& argc, char** argv) {
       options.instructionsReport = folder;
     } else if (const char* file = valueOf(argument, "--instructions-out=")) {
       options.instructionsOut = file;
+    } else if (std::strcmp(argument, "--call-trace") == 0) {
+      options.callTrace = true;
+    } else if (const char* doc = valueOf(argument, "--instructions-doc=")) {
+      options.instructionsDoc = doc;
     } else {
       argv[kept++] = argv[index];
     }
@@ -74,7 +85,7 @@ int main(int argc, char** argv) {
   const Options options = takeOwnOptions(argc, argv);
   if (!options.instructionsReport.empty()) {
     return vm::bench::reportInstructionCounts(options.instructionsReport, options.instructionsOut,
-                                              std::cout)
+                                              options.instructionsDoc, std::cout)
                ? 0
                : 1;
   }
@@ -83,11 +94,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   vm::bench::World& world = vm::bench::World::instance();
+  if (options.callTrace) {
+    world.traceSinks();
+  }
   world.start();
   vm::bench::registerResourceAccess();
   vm::bench::registerSettings();
 
-  if (options.instructions > 0) {
+  int status = 0;
+  if (options.callTrace) {
+    status = vm::bench::compareCallTraces(std::cout) ? 0 : 1;
+  } else if (options.instructions > 0) {
     vm::bench::runInstructionCounts(options.instructions);
   } else {
     vm::bench::SummaryReporter reporter;
@@ -99,5 +116,5 @@ int main(int argc, char** argv) {
 
   world.stop();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -73,7 +73,7 @@ class FlatSettingTable {
   std::vector<Run> mRuns;
 };
 
-// Inlined: the look-up is most of a notification's own work.
+// Inlined: the call would be an eighth of a notification's count.
 BOOST_FORCEINLINE const FlatSettingTable& flatSettingTable() {
   static const FlatSettingTable table;
   return table;

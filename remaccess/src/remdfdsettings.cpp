@@ -1,12 +1,7 @@
 #include "remdfdsettings.h"
 
-#include <algorithm>
-#include <boost/config.hpp>
 #include <cstddef>
-#include <cstring>
 #include <exception>
-#include <iterator>
-#include <string_view>
 #include <utility>
 
 #include "interfaces/reporting.h"
@@ -25,91 +20,29 @@ constexpr int kNumericValueType = 1;
 constexpr int kSetValueMethodNotForwarded = 2;
 constexpr int kConfigSetting = 0;
 
-bool isInTable(const std::string& name) { return DfdSettingTable.count(name) != 0; }
-
-// The table flattened for the hot paths: its names side by side in one
-// buffer, each entry with its name's place and length and its setting, in the
-// table's own (the platform map's) order. Names are compared by length first,
-// then by their characters.
-class FlatDfdTable {
- public:
-  struct Entry {
-    std::size_t offset;
-    std::size_t length;
-    int setting;
-  };
-
-  FlatDfdTable() {
-    mEntries.reserve(DfdSettingTable.size());
-    for (const auto& [name, setting] : DfdSettingTable) {
-      mEntries.push_back(Entry{mNames.size(), name.size(), setting});
-      mNames += name;
-    }
-  }
-
-  const Entry* begin() const { return mEntries.data(); }
-  const Entry* end() const { return mEntries.data() + mEntries.size(); }
-
-  bool names(const Entry& entry, const std::string& name) const {
-    return entry.length == name.size() &&
-           std::memcmp(mNames.data() + entry.offset, name.data(), entry.length) == 0;
-  }
-
-  std::string_view nameOf(const Entry& entry) const {
-    return std::string_view(mNames.data() + entry.offset, entry.length);
-  }
-
-  // The entry of the name, or null; a binary search in the table's order.
-  const Entry* find(const std::string& name) const {
-    const Entry* const found = std::lower_bound(
-        begin(), end(), std::string_view(name),
-        [this](const Entry& entry, std::string_view wanted) { return nameOf(entry) < wanted; });
-    return found != end() && names(*found, name) ? found : nullptr;
-  }
-
- private:
-  std::string mNames;
-  std::vector<Entry> mEntries;
-};
-
-BOOST_FORCEINLINE const FlatDfdTable& flatTable() {
-  static const FlatDfdTable table;
-  return table;
-}
-
-constexpr int kNotInTable = -1;
-
-// Looks names up in the table. The names of a walk over the platform's map
-// come in the table's own order, so the search goes on from the place of the
-// last name found, one comparison per name; a name the cursor has passed, or
-// one not in the table, is searched for afresh.
-class TableCursor {
- public:
-  explicit TableCursor(const FlatDfdTable& table)
-      : mTable(table), mNext(table.begin()), mEnd(table.end()) {}
-
-  int find(const std::string& name) {
-    while (mNext != mEnd) {
-      // The usual case, the very next entry, costs one equality test.
-      if (mTable.names(*mNext, name)) {
-        return (mNext++)->setting;
-      }
-      if (mTable.nameOf(*mNext) > std::string_view(name)) {
-        break;
-      }
-      ++mNext;
-    }
-    const FlatDfdTable::Entry* const found = mTable.find(name);
-    return found == nullptr ? kNotInTable : found->setting;
-  }
-
- private:
-  const FlatDfdTable& mTable;
-  const FlatDfdTable::Entry* mNext;
-  const FlatDfdTable::Entry* mEnd;
-};
-
 }  // namespace
+
+// The observer attached to one item: it hands the item's updates to its
+// owner with the item's record. It lives as long as its owner's record of the
+// item and is detached before it goes.
+class RemDFDSettings::ItemObserver : public zel::lang::Object,
+                                     public zel::lang::IObserver<EngineInformationItem> {
+ public:
+  ItemObserver(RemDFDSettings& owner, const AttachedItem& attached)
+      : mOwner(owner), mAttached(attached) {}
+
+  using zel::lang::IObserver<EngineInformationItem>::update;
+  // An update of another item than its own, which the platform does not
+  // make, is looked up by its name as the owner's own update would.
+  void update(const EngineInformationItem& item, unsigned,
+              const zel::lang::UpdateArguments&) override {
+    mOwner.deliver(item, &item == mAttached.item ? &mAttached : nullptr);
+  }
+
+ private:
+  RemDFDSettings& mOwner;
+  const AttachedItem& mAttached;
+};
 
 RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag)
     : mSink(std::move(sink)),
@@ -143,39 +76,34 @@ void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings) {
   }
 }
 
-// A retirement during the walk ends it before the next setting.
+// A retirement during the walk ends it before the next setting. The items
+// attached come in the map's order, so each is matched by its place; an item
+// the object does not observe is looked up by its name.
 void RemDFDSettings::sendAllDFDSettings() {
   const InFlightGate::Pass pass(mGate);
   if (!pass) {
     return;
   }
-  // The trace level is asked once for the whole send, not once per item.
-  const bool tracing = ::trace_enabled(2) != 0;
-  if (tracing) {
-    diag::writeTrace(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), ::dus_trc_msg("%s", ""));
-  }
-  // One walk over the copy: each item's name is asked once, looked up once,
-  // and its value read once.
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
-  TableCursor table(flatTable());
+  auto next = mAttached.begin();
   for (const auto& entry : items) {
     EngineInformationItem* item = entry.second;
-    const std::string name = item->getName();
-    const int setting = table.find(name);
-    if (setting == kNotInTable) {
-      continue;
+    bool open = true;
+    if (next != mAttached.end() && next->item == item) {
+      open = sendInitialSetting(next->name, next->setting, item->getValue());
+      ++next;
+    } else {
+      const std::string name = item->getName();
+      const auto found = DfdSettingTable.find(name);
+      if (found != DfdSettingTable.end()) {
+        open = sendInitialSetting(name, found->second, item->getValue());
+      }
     }
-    const int value = item->getValue();
-    if (tracing) {
-      diag::writeTrace(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
-                       ::dus_trc_msg("Sending initial DFD setting value to engine [%s = %d]",
-                                     name.c_str(), value));
-    }
-    if (!mGate.isOpen()) {
+    if (!open) {
       return;
     }
-    mSink->setDFDSetting(setting, value);
   }
   if (!mGate.isOpen()) {
     return;
@@ -184,19 +112,34 @@ void RemDFDSettings::sendAllDFDSettings() {
   mInitialized = true;
 }
 
+// False, and nothing sent, once the object is retired.
+bool RemDFDSettings::sendInitialSetting(const std::string& name, int setting, int value) {
+  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
+            "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
+  if (!mGate.isOpen()) {
+    return false;
+  }
+  mSink->setDFDSetting(setting, value);
+  return true;
+}
+
+void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
+                            const zel::lang::UpdateArguments&) {
+  deliver(item, nullptr);
+}
+
 // An update runs on the engine information's delivery thread, where no
 // caller could take an error: whatever ends its forwarding (a broken
 // precondition, already reported; the platform or the sink raising) is traced
 // here, so that it neither reaches the delivery thread nor keeps the next
 // update from being forwarded.
-void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
-                            const zel::lang::UpdateArguments&) {
+void RemDFDSettings::deliver(const EngineInformationItem& item, const AttachedItem* attached) {
   const InFlightGate::Pass pass(mGate);
   if (!pass) {
     return;
   }
   try {
-    forwardUpdate(item);
+    forwardUpdate(item, attached);
   } catch (const std::exception& error) {
     VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
               "REM update not forwarded to the engine: %s", error.what());
@@ -207,35 +150,36 @@ void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
   }
 }
 
-void RemDFDSettings::forwardUpdate(const EngineInformationItem& item) {
+void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
+                                   const AttachedItem* attached) {
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
   if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
-    // The name and the value are asked only for the trace.
-    if (::trace_enabled(2) != 0) {
-      const std::string name = item.getName();
-      diag::writeTrace(
-          VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
-          ::dus_trc_msg(
+    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
               "Ignoring REM update [mInitialized=%d, SetValueMethod=%d, name=%s, value=%d]",
-              initialized ? 1 : 0, setValueMethod, name.c_str(), item.getValue()));
-    }
+              initialized ? 1 : 0, setValueMethod, item.getName().c_str(), item.getValue());
     return;
   }
   if (item.getValueType() != kNumericValueType) {
     VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
              "Only numeric values are supported for DFD presets");
   }
-  const auto entry = DfdSettingTable.find(item.getName());
-  if (entry == DfdSettingTable.end()) {
-    VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
-             "Received an update for an unknown EngineInformationItem");
+  const std::string* name = attached != nullptr ? &attached->name : nullptr;
+  int setting = attached != nullptr ? attached->setting : 0;
+  if (attached == nullptr) {
+    const auto entry = DfdSettingTable.find(item.getName());
+    if (entry == DfdSettingTable.end()) {
+      VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+               "Received an update for an unknown EngineInformationItem");
+    }
+    name = &entry->first;
+    setting = entry->second;
   }
   // Read once, so that the trace shows the value the engine is sent.
   const int value = item.getValue();
   VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
-            "Received REM update, sending update to engine [%s = %d]", entry->first.c_str(), value);
-  mSink->setDFDSetting(entry->second, value);
+            "Received REM update, sending update to engine [%s = %d]", name->c_str(), value);
+  mSink->setDFDSetting(setting, value);
 }
 
 // A send that fails leaves the flag as it was, so that the next refresh with
@@ -253,34 +197,33 @@ void RemDFDSettings::setDfdConfigFlag(bool flag) {
   }
 }
 
-std::vector<RemDFDSettings::TableItem> RemDFDSettings::tableItems() const {
+// The items are recorded first and attached after, so that the records
+// the observers refer to no longer move.
+void RemDFDSettings::attachToTableItems() {
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
-  std::vector<TableItem> result;
   for (const auto& entry : items) {
     std::string name = entry.second->getName();
-    if (isInTable(name)) {
-      result.push_back(TableItem{entry.second, std::move(name)});
+    const auto found = DfdSettingTable.find(name);
+    if (found != DfdSettingTable.end()) {
+      mAttached.push_back(AttachedItem{entry.second, std::move(name), found->second, nullptr});
     }
   }
-  return result;
-}
-
-void RemDFDSettings::attachToTableItems() {
-  std::vector<EngineInformationItem*> attached;
+  std::size_t attached = 0;
   try {
-    for (const TableItem& entry : tableItems()) {
+    for (AttachedItem& entry : mAttached) {
       VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)),
                 "Attaching to update events for DFD setting [%s]", entry.name.c_str());
-      entry.item->attach(this);
-      attached.push_back(entry.item);
+      entry.observer = std::make_unique<ItemObserver>(*this, entry);
+      entry.item->attach(entry.observer.get());
+      ++attached;
     }
   } catch (...) {
     // No destructor runs for a construction that fails: the items already
     // attached must let go of this object before its storage is released,
     // and the engine information is ended as the destructor would end it.
-    for (EngineInformationItem* item : attached) {
-      item->detach(this);
+    for (std::size_t index = 0; index < attached; ++index) {
+      mAttached[index].item->detach(mAttached[index].observer.get());
     }
     mEngineInformation->disconnect();
     throw;
@@ -288,11 +231,12 @@ void RemDFDSettings::attachToTableItems() {
 }
 
 void RemDFDSettings::detachFromTableItems() {
-  for (const TableItem& entry : tableItems()) {
+  for (const AttachedItem& entry : mAttached) {
     VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)),
               "Detaching from update events for DFD setting [%s]", entry.name.c_str());
-    entry.item->detach(this);
+    entry.item->detach(entry.observer.get());
   }
+  mAttached.clear();
 }
 
 void RemDFDSettings::sendConfigSetting(bool dfdConfigFlag) {

@@ -22,7 +22,8 @@ using com_zel::si::EngineInformation::EngineInformationItem;
 extern const std::map<std::string, int> DfdSettingTable;
 
 // Forwards the DFD items' values to the engine: observes every item of the
-// table from construction on, sends them all on request, and from the first
+// table from construction on (through one observer per item, which knows the
+// item's setting), sends them all on request, and from the first
 // full send on forwards each change. Setting 0 carries the negated DFD
 // configuration flag. Every operation that reaches the sink holds a pass of
 // the in-flight gate (see inflightgate.h), taken first and let go last. Neither copyable (its
@@ -56,17 +57,22 @@ class RemDFDSettings : public zel::lang::Object,
   static void retire(const std::shared_ptr<RemDFDSettings>& settings);
 
  private:
-  struct TableItem {
+  class ItemObserver;
+  // An item of the table this object observes, with its name and setting,
+  // recorded when it is attached, so that neither the full send nor an update
+  // that comes through the item's own observer looks the name up.
+  struct AttachedItem {
     EngineInformationItem* item;
     std::string name;
+    int setting;
+    std::unique_ptr<ItemObserver> observer;
   };
 
-  // The items named in the table, with their names, in the platform map's
-  // order; the map is copied first, so the walk does not hold on to it while
-  // calling out.
-  std::vector<TableItem> tableItems() const;
-  // Sends one changed item on, as update describes.
-  void forwardUpdate(const EngineInformationItem& item);
+  // Sends one changed item on, as update describes; attached is the item's
+  // record when the update came through the item's own observer, or null.
+  void deliver(const EngineInformationItem& item, const AttachedItem* attached);
+  void forwardUpdate(const EngineInformationItem& item, const AttachedItem* attached);
+  bool sendInitialSetting(const std::string& name, int setting, int value);
   void attachToTableItems();
   void detachFromTableItems();
   void sendConfigSetting(bool dfdConfigFlag);
@@ -79,6 +85,9 @@ class RemDFDSettings : public zel::lang::Object,
   // Changed under the module's lock, read by the full send without it.
   std::atomic<bool> mDfdConfigFlag;
   InFlightGate mGate;
+  // In the platform map's order; filled by the constructor, emptied by the
+  // destructor, unchanged in between.
+  std::vector<AttachedItem> mAttached;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

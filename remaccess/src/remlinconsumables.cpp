@@ -1,4 +1,3 @@
-#include <boost/config.hpp>
 #include <string>
 
 #include "converters.h"
@@ -20,15 +19,14 @@ using walks::deathMensSwitch;
 using walks::engineSettings;
 using walks::tonerLevels;
 
-// The reports of the toner getter and setter, out of line: naming the value
-// takes the room of the whole look-up that calls them.
-[[noreturn]] BOOST_NOINLINE void refuseToner(Consumable toner, const char* function) {
+// The reports of the toner getter and setter.
+[[noreturn]] void refuseToner(Consumable toner, const char* function) {
   const std::string name = ToString(toner);
   VM_FATAL(VM_SITE(function), "Unsupported toner: %s", name.c_str());
 }
 
 template <typename Named>
-[[noreturn]] BOOST_NOINLINE void refuseUndefinedLevel(Named named, const char* function) {
+[[noreturn]] void refuseUndefinedLevel(Named named, const char* function) {
   const std::string name = ToString(named);
   VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
 }
@@ -36,13 +34,13 @@ template <typename Named>
 // A stored value outside the enumeration has no name: naming it makes the
 // "Cannot convert" report and ends the operation. A named one the converter
 // lacks ends it with the converter's own report.
-BOOST_NOINLINE TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
   ToString(stored);
   return TonerLevelConverter.convert(stored);
 }
 
 // The attribute that holds the toner's replacement level; only toners have one.
-BOOST_FORCEINLINE RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
+RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
   const RemAttributeIDEnum* const attribute = ConsumableConverter.find(toner);
   if (attribute == nullptr) {
     refuseToner(toner, function);

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <boost/config.hpp>
-
 #include "persistlib/Resource.h"
 
 // The walks the module makes through the resource model, each named for the
 // resource it ends at. A walk starts at the root and takes one child by type
 // per step; every call walks afresh, so no handle outlives the operation that
 // asked for it. The type numbers are the model's and are written here only.
-// The walks are inline: each is a few persistence calls, and a call of its own
-// would cost a getter a share of its time.
 namespace zel::dvcprx::vosk_morvek::walks {
 
 namespace types {
@@ -32,66 +28,35 @@ constexpr RemResourceTypeID kShreddingSettings{101};
 }  // namespace types
 
 // Root, engine settings.
-BOOST_FORCEINLINE ctlrsvc::persistlib::Resource engineSettings() {
-  return ctlrsvc::persistlib::Resource::getRoot().getResource(types::kEngineSettings, false);
-}
+ctlrsvc::persistlib::Resource engineSettings();
 
 // Root, engine settings, engine settings item list: its children are the
 // items. The one walk whose lookups pass true.
-inline ctlrsvc::persistlib::Resource engineSettingsItemList() {
-  return ctlrsvc::persistlib::Resource::getRoot()
-      .getResource(types::kEngineSettings, true)
-      .getResource(types::kEngineSettingsItemList, true);
-}
+ctlrsvc::persistlib::Resource engineSettingsItemList();
 
 // Root, engine settings, toner levels.
-inline ctlrsvc::persistlib::Resource tonerLevels() {
-  return engineSettings().getResource(types::kTonerLevels, false);
-}
+ctlrsvc::persistlib::Resource tonerLevels();
 
 // Root, engine settings, dead-man's switch.
-inline ctlrsvc::persistlib::Resource deathMensSwitch() {
-  return engineSettings().getResource(types::kDeathMensSwitch, false);
-}
+ctlrsvc::persistlib::Resource deathMensSwitch();
 
 // Root, paper input: the parent of the tray list and of the fill level's parent.
-inline ctlrsvc::persistlib::Resource paperInput() {
-  return ctlrsvc::persistlib::Resource::getRoot().getResource(types::kPaperInput, false);
-}
+ctlrsvc::persistlib::Resource paperInput();
 
 // Root, paper input, tray list: its children are the trays.
-inline ctlrsvc::persistlib::Resource trayList() {
-  return paperInput().getResource(types::kTrayList, false);
-}
+ctlrsvc::persistlib::Resource trayList();
 
 // A tray's sheet, and whether the tray has one.
-inline ctlrsvc::persistlib::Resource sheetOf(ctlrsvc::persistlib::Resource& tray) {
-  return tray.getResource(types::kSheet, false);
-}
-inline bool hasSheet(ctlrsvc::persistlib::Resource& tray) {
-  return tray.hasResource(types::kSheet);
-}
+ctlrsvc::persistlib::Resource sheetOf(ctlrsvc::persistlib::Resource& tray);
+bool hasSheet(ctlrsvc::persistlib::Resource& tray);
 
 // Root, paper input, fill-level parent, fill level.
-inline ctlrsvc::persistlib::Resource fillLevel() {
-  return paperInput()
-      .getResource(types::kFillLevelParent, false)
-      .getResource(types::kFillLevel, false);
-}
+ctlrsvc::persistlib::Resource fillLevel();
 
 // Root, secondary settings parent, secondary settings.
-inline ctlrsvc::persistlib::Resource secondarySettings() {
-  return ctlrsvc::persistlib::Resource::getRoot()
-      .getResource(types::kSecondarySettingsParent, false)
-      .getResource(types::kSecondarySettings, false);
-}
+ctlrsvc::persistlib::Resource secondarySettings();
 
 // Root, security, shredder, shredding settings.
-inline ctlrsvc::persistlib::Resource shreddingSettings() {
-  return ctlrsvc::persistlib::Resource::getRoot()
-      .getResource(types::kSecurity, false)
-      .getResource(types::kShredder, false)
-      .getResource(types::kShreddingSettings, false);
-}
+ctlrsvc::persistlib::Resource shreddingSettings();
 
 }  // namespace zel::dvcprx::vosk_morvek::walks

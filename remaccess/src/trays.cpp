@@ -117,6 +117,39 @@ MediaInfo readMedia(Resource& sheet) {
   return media;
 }
 
+// The paths of the attributes a tray write sets, relative to the tray,
+// built once for every write.
+struct TrayWritePaths {
+  const std::string feedDirection{"ATTR_FEED_DIRECTION"};
+  const std::string sheetDefined{"ATTR_SHEET_DEFINED"};
+  const std::string inUse{"ATTR_IN_USE"};
+  const std::string sliderMinX{"ATTR_SLIDER_MIN_X"};
+  const std::string sliderMaxX{"ATTR_SLIDER_MAX_X"};
+  const std::string sliderMinZ{"ATTR_SLIDER_MIN_Z"};
+  const std::string sliderMaxZ{"ATTR_SLIDER_MAX_Z"};
+  const std::string inputDisabledReason{"ATTR_INPUT_DISABLED_REASON"};
+  const std::string trayStatus{"ATTR_TRAY_STATUS"};
+  const std::string trayPosition{"ATTR_TRAY_POSITION"};
+  const std::string sheetOriented{"RES_SHEET/ATTR_ORIENTED"};
+  const std::string sheetWeight{"RES_SHEET/ATTR_WEIGHT"};
+  const std::string sheetPunchcount{"RES_SHEET/ATTR_PUNCHCOUNT"};
+  const std::string sheetCyclelength{"RES_SHEET/ATTR_CYCLELENGTH"};
+  const std::string sheetMediaDescription{"RES_SHEET/ATTR_MEDIA_DESCRIPTION"};
+  const std::string sheetMediaTypeId{"RES_SHEET/ATTR_MEDIA_TYPE_ID"};
+  const std::string sheetMediaColor{"RES_SHEET/ATTR_MEDIA_COLOR"};
+  const std::string sheetName{"RES_SHEET/ATTR_NAME"};
+  const std::string sheetPaperFormatId{"RES_SHEET/ATTR_PAPER_FORMAT_ID"};
+  const std::string sheetWidth{"RES_SHEET/ATTR_WIDTH"};
+  const std::string sheetLength{"RES_SHEET/ATTR_LENGTH"};
+  const std::string configuredMediaTypeId{
+      "RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID"};
+};
+
+const TrayWritePaths& trayWritePaths() {
+  static const TrayWritePaths paths;
+  return paths;
+}
+
 }  // namespace
 
 TrayInfo readTray(Resource& tray) {
@@ -146,34 +179,35 @@ std::vector<AttributeItemByPath> trayWrites(const TrayInfo& tray) {
   const MediaInfo& media = tray.getMedia();
   const int mediaType = mediaTypeCode(media);
 
+  const TrayWritePaths& paths = trayWritePaths();
   std::vector<AttributeItemByPath> items;
   items.reserve(kTrayWrites);
   const auto add = [&items](const std::string& path, const auto& value) {
     Resource::addMultipleSetAttributeByPath(items, path, value);
   };
-  add("ATTR_FEED_DIRECTION", feedDirectionCode(tray.getDirection()));
-  add("ATTR_SHEET_DEFINED", sheetDefinedCode(tray.getAssignState()));
-  add("ATTR_IN_USE", tray.getInUse() ? 1 : 0);
-  add("ATTR_SLIDER_MIN_X", tray.getSliderMinX());
-  add("ATTR_SLIDER_MAX_X", tray.getSliderMaxX());
-  add("ATTR_SLIDER_MIN_Z", tray.getSliderMinZ());
-  add("ATTR_SLIDER_MAX_Z", tray.getSliderMaxZ());
-  add("ATTR_INPUT_DISABLED_REASON", inputDisabledReasonCode(tray.getAssignState()));
-  add("ATTR_TRAY_STATUS", trayStatusCode(tray.getDrawerState()));
-  add("ATTR_TRAY_POSITION", trayPositionCode(tray.getLiftState()));
+  add(paths.feedDirection, feedDirectionCode(tray.getDirection()));
+  add(paths.sheetDefined, sheetDefinedCode(tray.getAssignState()));
+  add(paths.inUse, tray.getInUse() ? 1 : 0);
+  add(paths.sliderMinX, tray.getSliderMinX());
+  add(paths.sliderMaxX, tray.getSliderMaxX());
+  add(paths.sliderMinZ, tray.getSliderMinZ());
+  add(paths.sliderMaxZ, tray.getSliderMaxZ());
+  add(paths.inputDisabledReason, inputDisabledReasonCode(tray.getAssignState()));
+  add(paths.trayStatus, trayStatusCode(tray.getDrawerState()));
+  add(paths.trayPosition, trayPositionCode(tray.getLiftState()));
   // The model's sheet is always stored as not oriented, in the one paper format.
-  add("RES_SHEET/ATTR_ORIENTED", 0);
-  add("RES_SHEET/ATTR_WEIGHT", media.getWeight());
-  add("RES_SHEET/ATTR_PUNCHCOUNT", media.getPunchcount());
-  add("RES_SHEET/ATTR_CYCLELENGTH", media.getCycleCount());
-  add("RES_SHEET/ATTR_MEDIA_DESCRIPTION", media.getDescription());
-  add("RES_SHEET/ATTR_MEDIA_TYPE_ID", mediaType);
-  add("RES_SHEET/ATTR_MEDIA_COLOR", media.getMediaColor());
-  add("RES_SHEET/ATTR_NAME", media.getName());
-  add("RES_SHEET/ATTR_PAPER_FORMAT_ID", kPaperFormat);
-  add("RES_SHEET/ATTR_WIDTH", media.getWidth());
-  add("RES_SHEET/ATTR_LENGTH", media.getLength());
-  add("RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID", mediaType);
+  add(paths.sheetOriented, 0);
+  add(paths.sheetWeight, media.getWeight());
+  add(paths.sheetPunchcount, media.getPunchcount());
+  add(paths.sheetCyclelength, media.getCycleCount());
+  add(paths.sheetMediaDescription, media.getDescription());
+  add(paths.sheetMediaTypeId, mediaType);
+  add(paths.sheetMediaColor, media.getMediaColor());
+  add(paths.sheetName, media.getName());
+  add(paths.sheetPaperFormatId, kPaperFormat);
+  add(paths.sheetWidth, media.getWidth());
+  add(paths.sheetLength, media.getLength());
+  add(paths.configuredMediaTypeId, mediaType);
   return items;
 }
 

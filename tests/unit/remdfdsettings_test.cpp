@@ -280,6 +280,25 @@ TEST_F(RemDFDSettingsTest, UpdateForAnItemOutsideTheTableIsAFatalError) {
             "EngineInformationItem");
 }
 
+// Each item is observed through an observer that knows its setting; one
+// handed another item's update (which the platform does not do) sends that
+// item's setting, not its own.
+TEST_F(RemDFDSettingsTest, AnItemObserverHandedAnotherItemSendsThatItemsSetting) {
+  addSomeItems();
+  create();
+  mSettings->sendAllDFDSettings();
+  sent();
+  const std::vector<ei::IEngineInformationObserver*> observers =
+      eictl::observersOf("dfd_in_velocity");
+  ASSERT_EQ(observers.size(), 1U);
+  const ei::EngineInformationItem other("dfd_stop_type_after_full", 6, ei::EI_VALUE_TYPE_NUMERIC,
+                                        ei::SET_VALUE_METHOD_OPERATOR);
+
+  observers.front()->update(other);
+
+  EXPECT_EQ(sent(), std::vector<SinkCall>{dfdSetting(1, 6)});
+}
+
 TEST_F(RemDFDSettingsTest, ItemsOutsideTheTableAreNeitherObservedNorSent) {
   addSomeItems();
   create();

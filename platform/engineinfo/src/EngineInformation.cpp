@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engineinfo_control/EngineInformationControl.h"
 
@@ -124,14 +127,14 @@ class Registry {
     return mErrors;
   }
 
-  std::size_t observerCount(const std::string& name) {
+  Observers observersOf(const std::string& name) {
     std::lock_guard<std::mutex> guard(mMutex);
     const auto item = mItems.find(name);
     if (item == mItems.end()) {
-      return 0;
+      return {};
     }
     const auto observers = mObservers.find(item->second.get());
-    return observers == mObservers.end() ? 0 : observers->second.size();
+    return observers == mObservers.end() ? Observers() : observers->second;
   }
 
   std::size_t connectedCount() {
@@ -223,12 +226,41 @@ Registry& registry() {
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFailAt{0};
 
-void record(const char* operation, const std::string& name = "") {
-  const std::uint64_t call = ++gCalls;
+// The log of those calls, kept only while logging is on. A call costs the
+// count and one load unless logging is on or a fault is armed.
+std::atomic<bool> gLogging{false};
+std::atomic<bool> gWatching{false};
+
+struct CallLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+CallLines& callLines() {
+  static CallLines* lines = new CallLines;  // never destroyed, as the registry
+  return *lines;
+}
+
+void updateWatching() { gWatching.store(gLogging.load() || gFailAt.load() != 0); }
+
+void recordWatched(const char* operation, const std::string& name, std::uint64_t call) {
+  if (gLogging.load()) {
+    CallLines& log = callLines();
+    const std::lock_guard<std::mutex> guard(log.mutex);
+    log.lines.push_back(std::string(operation) + "(" + name + ")");
+  }
   std::uint64_t armed = call;
   if (gFailAt.load() == call && gFailAt.compare_exchange_strong(armed, 0)) {
+    updateWatching();
     throw EngineInformationError(std::string("engine information fault injected at ") + operation +
                                  (name.empty() ? "" : "(" + name + ")"));
+  }
+}
+
+void record(const char* operation, const std::string& name = "") {
+  const std::uint64_t call = ++gCalls;
+  if (gWatching.load(std::memory_order_relaxed)) {
+    recordWatched(operation, name, call);
   }
 }
 
@@ -332,6 +364,7 @@ void reset() {
   registry().reset();
   gFailAt.store(0);
   gCalls.store(0);
+  updateWatching();
 }
 
 void addItem(const std::string& name, int value, EIValueType valueType,
@@ -352,7 +385,11 @@ void waitForDeliveries() { registry().waitForDeliveries(); }
 
 std::vector<std::string> deliveryErrors() { return registry().errors(); }
 
-std::size_t observerCount(const std::string& name) { return registry().observerCount(name); }
+std::size_t observerCount(const std::string& name) { return registry().observersOf(name).size(); }
+
+std::vector<IEngineInformationObserver*> observersOf(const std::string& name) {
+  return registry().observersOf(name);
+}
 
 std::size_t connectedCount() { return registry().connectedCount(); }
 
@@ -360,7 +397,23 @@ std::size_t disconnectCount() { return registry().disconnectCount(); }
 
 std::uint64_t callCount() { return gCalls.load(); }
 
-void failAtCall(std::uint64_t k) { gFailAt.store(k == 0 ? 0 : gCalls.load() + k); }
+void failAtCall(std::uint64_t k) {
+  gFailAt.store(k == 0 ? 0 : gCalls.load() + k);
+  updateWatching();
+}
+
+void setCallLogging(bool on) {
+  gLogging.store(on);
+  updateWatching();
+}
+
+std::vector<std::string> takeCallLog() {
+  CallLines& log = callLines();
+  const std::lock_guard<std::mutex> guard(log.mutex);
+  std::vector<std::string> taken;
+  taken.swap(log.lines);
+  return taken;
+}
 
 }  // namespace control
 }  // namespace com_zel::si::EngineInformation

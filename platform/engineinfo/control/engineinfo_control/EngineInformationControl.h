@@ -32,8 +32,10 @@ void waitForDeliveries();
 // What observers raised from update, with the item name, in order.
 std::vector<std::string> deliveryErrors();
 
-// Observers attached to the item now.
+// Observers attached to the item now: how many, and which (for a caller that
+// calls one as the delivery thread would, on its own thread).
 std::size_t observerCount(const std::string& name);
+std::vector<IEngineInformationObserver*> observersOf(const std::string& name);
 // Connections made and not yet disconnected or destroyed.
 std::size_t connectedCount();
 std::size_t disconnectCount();
@@ -45,5 +47,10 @@ std::uint64_t callCount();
 // Makes the k-th of those operations from now (1 = the next) raise
 // EngineInformationError; 0 turns it off. detach and disconnect never fail.
 void failAtCall(std::uint64_t k);
+
+// Those operations as "getValue(dfd_in_velocity)", "getAllEngineInformationItems()", ..., in
+// order, made while logging is on (off by default); takeCallLog returns them and empties the log.
+void setCallLogging(bool on);
+std::vector<std::string> takeCallLog();
 
 }  // namespace com_zel::si::EngineInformation::control

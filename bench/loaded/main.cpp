@@ -1,0 +1,32 @@
+// The instruction counts through the shipped module library: the library
+// loaded by file name as the framework loads it, and a few operations called
+// through the access the connector receives, each run N times for Callgrind
+// to count (run under Valgrind with --instructions=N). This binary links no
+// unit of the module, so the module it calls is the library's own.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "Instructions.h"
+#include "World.h"
+
+int main(int argc, char** argv) {
+  constexpr const char kOption[] = "--instructions=";
+  std::uint64_t runs = 0;
+  for (int index = 1; index < argc; ++index) {
+    if (std::strncmp(argv[index], kOption, sizeof kOption - 1) == 0) {
+      runs = std::strtoull(argv[index] + sizeof kOption - 1, nullptr, 10);
+    }
+  }
+  if (runs == 0) {
+    std::cerr << "usage: " << argv[0] << " --instructions=N\n";
+    return 2;
+  }
+  vm::bench::World& world = vm::bench::World::instance();
+  world.startLoaded();
+  vm::bench::runModuleCounts(vm::bench::loadedOperations(), runs);
+  world.stop();
+  return 0;
+}

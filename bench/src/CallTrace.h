@@ -1,0 +1,43 @@
+#pragma once
+
+#include <ostream>
+
+#include <string>
+#include <vector>
+#include "World.h"
+
+// The calls an operation makes, module against baseline, in one sequence: the
+// persistence operations (the stand-in's call log), the engine-information
+// operations and the sink calls, each with its arguments. The platform's
+// calls made since the last sink call are taken in at each sink call, the
+// persistence's before the engine information's (no operation uses both).
+namespace vm::bench {
+
+class CallTrace {
+ public:
+  // Starts a trace: the logs emptied and turned on.
+  static void begin();
+  // The sink calls' hook: whether a trace runs, and one call of a sink.
+  static bool active();
+  static void sinkCall(const std::string& call);
+  // Ends the trace and returns it.
+  static std::vector<std::string> end();
+};
+
+// The counting sinks that also write each call into the trace while one runs.
+class TracingDynamicSink : public CountingDynamicSink {
+ public:
+  bool setDynamicDeviceSetting(int setting, int value) override;
+  bool setGradationAdjustmentDuringPrinting(int value) override;
+};
+
+class TracingDfdSink : public CountingDfdSink {
+ public:
+  bool setDFDSetting(int setting, int value) override;
+};
+
+// Runs every counted operation once per side under a trace and prints each
+// one whose two sequences differ, with both; false when any differs.
+bool compareCallTraces(std::ostream& out);
+
+}  // namespace vm::bench
