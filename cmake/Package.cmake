@@ -75,14 +75,14 @@ install(FILES
 # interface, the stand-ins it sets up and looks at through their control
 # headers, and the loader's library; the package's configuration adds the
 # installed module's path as VOSK_REMACCESS_MODULE_FILE.
-add_library(remaccess_bench INTERFACE)
-target_link_libraries(remaccess_bench INTERFACE
+add_library(remaccess_bench_kit INTERFACE)
+target_link_libraries(remaccess_bench_kit INTERFACE
   remaccess_api kesh2_control persist_control connector_control sysconfig_control
   engineinfo_control dmldus_control ${CMAKE_DL_LIBS})
-set_target_properties(remaccess_bench PROPERTIES EXPORT_NAME bench)
+set_target_properties(remaccess_bench_kit PROPERTIES EXPORT_NAME bench)
 
 vm_install_component(bench
-  remaccess_bench remaccess-host
+  remaccess_bench_kit remaccess-host
   dmldus persisttypes kesh2 activeobject persist sysconfig connector zellang engineinfo
   kesh2_control persist_control connector_control sysconfig_control engineinfo_control
   dmldus_control)
