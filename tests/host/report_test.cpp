@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -170,6 +171,37 @@ TEST(ReportTest, TheStructureCheckFindsWhatCiServersWouldMisread) {
     const auto faults = test::junitFaults(testCase.xml);
     EXPECT_NE(std::find(faults.begin(), faults.end(), testCase.fault), faults.end())
         << testCase.fault;
+  }
+}
+
+// CTest writes its own JUnit file of every test into the build tree, and no
+// test preset runs a test without a timeout.
+TEST(ReportTest, TheTestPresetsWriteJUnitAndSetATimeout) {
+  std::ifstream in(std::string(VM_HOST_TEST_DIR) + "/../../CMakePresets.json");
+  const auto presets = nlohmann::json::parse(in);
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& preset : presets.at("testPresets")) {
+    byName[preset.at("name").get<std::string>()] = preset;
+  }
+  // A preset's setting, or the one it inherits.
+  const auto setting = [&byName](std::string name, const nlohmann::json::json_pointer& place) {
+    for (int hops = 0; hops < 8 && byName.count(name) > 0; ++hops) {
+      const auto& preset = byName[name];
+      if (preset.contains(place)) {
+        return preset.at(place);
+      }
+      name = preset.value("inherits", std::string());
+    }
+    return nlohmann::json();
+  };
+  const auto junit = setting("default", nlohmann::json::json_pointer("/output/outputJUnitFile"));
+  ASSERT_TRUE(junit.is_string());
+  EXPECT_TRUE(std::filesystem::path(junit.get<std::string>()).is_relative()) << junit;
+  for (const auto& [name, preset] : byName) {
+    if (!preset.value("hidden", false)) {
+      EXPECT_TRUE(setting(name, nlohmann::json::json_pointer("/execution/timeout")).is_number())
+          << name;
+    }
   }
 }
 

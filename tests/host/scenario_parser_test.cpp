@@ -186,6 +186,34 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
   }
 }
 
+// A fixture that is no regular file is refused by name: a device or a pipe
+// could block the check or never end.
+TEST(ScenarioParserTest, AFixtureThatIsNoRegularFileIsRefused) {
+  const std::string bad = std::string(VM_HOST_TEST_DIR) + "/bad";
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+    {"fixtures", "Is a directory"},
+#if !defined(_WIN32)
+    {"/dev/null", "not a regular file"},
+#endif
+  };
+  for (const auto& testCase : cases) {
+    try {
+      parseScenario(std::string("steps:\n  - load-model: ") + testCase.name + "\n",
+                    bad + "/s.yaml");
+      ADD_FAILURE() << testCase.name << " accepted";
+    } catch (const ScenarioError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                bad +
+                    "/s.yaml:2:17: expected a readable model fixture (beside the scenario or in "
+                    "tests/fixtures), found \"" +
+                    testCase.name + "\": " + testCase.reason);
+    }
+  }
+}
+
 // dump-model and load-model take a relative name from beside the scenario,
 // both; a load of what a dump writes is accepted before the file exists, and
 // a recording names the file by its whole path.

@@ -14,8 +14,8 @@ namespace vm::host {
 
 namespace {
 
-// "" for a regular file this process can open for reading, else the
-// system's reason.
+// "" for a regular file this process can open for reading, else why not
+// (the system's reason where it has one).
 std::string unreadable(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
@@ -24,6 +24,10 @@ std::string unreadable(const std::filesystem::path& path) {
   }
   if (std::filesystem::is_directory(status)) {
     return std::generic_category().message(EISDIR);
+  }
+  // A device or a pipe could block the read or never end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return "not a regular file";
   }
   errno = 0;
   const std::ifstream in(path);
