@@ -180,8 +180,9 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
       parseScenario(text, bad + "/s.yaml");
       ADD_FAILURE() << testCase.fixture << " accepted";
     } catch (const ScenarioError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                bad + testCase.message + " (named at " + bad + "/s.yaml:3)");
+      std::string expected = bad + testCase.message;
+      expected += " (named at " + bad + "/s.yaml:3)";
+      EXPECT_EQ(std::string(error.what()), expected);
     }
   }
 }
