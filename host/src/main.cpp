@@ -156,8 +156,8 @@ int run(int argc, char** argv) {
   app.add_option("--module", options.libraryPath, "the module library to load")
       ->capture_default_str();
   app.add_option("--color", colour,
-                 "colour the timeline: auto (at a terminal, unless NO_COLOR is set), always or "
-                 "never")
+                 "colour the timeline: auto (at a terminal, unless NO_COLOR holds a value), always "
+                 "or never")
       ->check(CLI::IsMember(vm::host::colourChoices()))
       ->capture_default_str();
   app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
