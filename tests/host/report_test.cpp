@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -239,10 +238,10 @@ TEST(ReportFilesTest, TheScenarioRunsWroteReportsCiServersRead) {
   const auto failing = read(std::filesystem::path(folder) / "wrong-expectation.xml");
   EXPECT_NE(failing.find("failures=\"1\" errors=\"1\""), std::string::npos) << failing;
   const auto race = read(std::filesystem::path(folder) / "sink-replaced-during-send.xml");
-  EXPECT_TRUE(
-      std::regex_search(race, std::regex("name=\"line 18: \\[replacer\\] expect-sink-calls[^\"]*\" "
-                                         "classname=\"[^\"]*\" file=\"[^\"]*\" line=\"18\"")))
-      << race;
+  const auto branchCase = race.find("<testcase name=\"line 18: [replacer] expect-sink-calls");
+  ASSERT_NE(branchCase, std::string::npos) << race;
+  const auto element = race.substr(branchCase, race.find('>', branchCase) - branchCase);
+  EXPECT_NE(element.find(" line=\"18\""), std::string::npos) << element;
 }
 
 TEST(SuggestionsTest, NameTheNearestKnownNameOnly) {
