@@ -1,5 +1,8 @@
 #include "Runner.h"
 
+#include <chrono>
+#include <map>
+#include <optional>
 #include <ostream>
 
 #include "dmldus_control/DusControl.h"
@@ -102,9 +105,12 @@ Step lifeCycleStep(const std::string& name) {
   return step;
 }
 
-std::string caseName(const Step& step) {
-  return (step.line > 0 ? "line " + std::to_string(step.line) + ": " : std::string()) +
-         step.summary;
+std::string caseName(int line, const std::string& summary) {
+  return (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + summary;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string failureText(const Check& check) {
@@ -115,21 +121,38 @@ std::string failureText(const Check& check) {
   return text;
 }
 
-// Each expectation of the step is a case, and so is each fault it raised.
-void reportStep(const Step& step, const StepOutcome& outcome, ScenarioReport& report) {
-  const auto name = caseName(step);
-  const bool several = outcome.checks.size() + outcome.raised.size() > 1;
-  int number = 0;
-  const auto caseOf = [&](bool passed, const std::string& failure) {
-    ++number;
-    report.cases.push_back(
-        {several ? name + " (" + std::to_string(number) + ")" : name, step.line, passed, failure});
+// Each expectation of the step is a case, and so is each fault it raised;
+// one checked inside a concurrently step's branch is named by that branch's
+// step, its line and its time. Several cases of one step are numbered.
+void reportStep(const Step& step, const StepOutcome& outcome, double seconds,
+                ScenarioReport& report) {
+  std::vector<CaseReport> cases;
+  const auto caseOf = [&](const std::optional<CaseOrigin>& origin, bool passed,
+                          const std::string& failure, bool error) {
+    if (!origin) {
+      cases.push_back(
+          {caseName(step.line, step.summary), step.line, passed, failure, error, seconds});
+      return;
+    }
+    cases.push_back({caseName(origin->line, "[" + origin->branch + "] " + origin->summary),
+                     origin->line, passed, failure, error, origin->seconds});
   };
   for (const auto& check : outcome.checks) {
-    caseOf(check.met, check.met ? std::string() : failureText(check));
+    caseOf(check.origin, check.met, check.met ? std::string() : failureText(check), false);
   }
   for (const auto& raised : outcome.raised) {
-    caseOf(false, raised);
+    caseOf(raised.origin, false, raised.text, true);
+  }
+  std::map<std::string, int> named;
+  for (const auto& test : cases) {
+    ++named[test.name];
+  }
+  std::map<std::string, int> numbered;
+  for (auto& test : cases) {
+    if (named[test.name] > 1) {
+      test.name += " (" + std::to_string(++numbered[test.name]) + ")";
+    }
+    report.cases.push_back(std::move(test));
   }
 }
 
@@ -143,6 +166,7 @@ YAML::Node sinkCallCheck(const std::vector<SinkCall>& calls) {
 }  // namespace
 
 ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Timeline& timeline) {
+  const auto started = std::chrono::steady_clock::now();
   timeline.beginScenario(scenario);
   ScenarioRun result;
   auto& report = result.report;
@@ -153,6 +177,7 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
   int index = 0;
   const auto run = [&](const Step& step, YAML::Node* recording) {
     StepOutcome outcome;
+    const auto stepStarted = std::chrono::steady_clock::now();
     try {
       step.run(controller, outcome);
     } catch (const std::exception& error) {
@@ -160,13 +185,14 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
       outcome.fail(std::string("raised: ") + error.what());
     }
     controller.settle();
+    const double seconds = secondsSince(stepStarted);
     auto crossings = controller.takeCrossings();
     // The module stopped at the write that raised: it was not done.
     if (outcome.threw && crossings.endedWithWrite) {
       crossings.modelWrites.back() += "  (raised, not done)";
     }
     timeline.step(++index, step, outcome, crossings);
-    reportStep(step, outcome, report);
+    reportStep(step, outcome, seconds, report);
     ++(outcome.passed ? tally.stepsPassed : tally.stepsFailed);
     tally.expectationsPassed += outcome.expectationsPassed;
     tally.expectationsFailed += outcome.expectationsFailed;
@@ -197,6 +223,7 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
     run(lifeCycleStep("shutdown"), nullptr);
   }
   timeline.endScenario(tally);
+  report.seconds = secondsSince(started);
   if (options.record) {
     result.recording = YAML::Clone(scenario.source);
     if (setup.size() > 0) {

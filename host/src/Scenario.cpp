@@ -1,10 +1,12 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "DuplicateKeys.h"
 #include "ScenarioError.h"
 #include "Suggestions.h"
 #include "steps/StepKit.h"
@@ -13,7 +15,7 @@ namespace vm::host {
 
 void StepOutcome::expectation(bool met, const std::string& expected, const std::string& actual,
                               const std::vector<std::string>& differences) {
-  checks.push_back({met, expected, actual, differences});
+  checks.push_back({met, expected, actual, differences, std::nullopt});
   if (met) {
     ++expectationsPassed;
     return;
@@ -29,7 +31,7 @@ void StepOutcome::expectation(bool met, const std::string& expected, const std::
 
 void StepOutcome::fail(const std::string& detail) {
   passed = false;
-  raised.push_back(detail);
+  raised.push_back({detail, std::nullopt});
   details.push_back(detail);
 }
 
@@ -93,7 +95,7 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
     throw NodeError(root, "expected a scenario: a map with name, lifecycle, setup and steps");
   }
   allowOnly(root, {"name", "description", "lifecycle", "setup", "steps"}, "a scenario");
-  const StepContext context{directoryOf(fileName), std::filesystem::current_path().string()};
+  const StepContext context{directoryOf(fileName)};
   Scenario scenario;
   scenario.fileName = fileName;
   scenario.source = YAML::Clone(root);
@@ -115,10 +117,14 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
+  refuseDuplicateKeys(text, fileName);
   try {
     return parseDocument(YAML::Load(text), fileName);
   } catch (const NodeError& error) {
     throw ScenarioError(fileName, error.line(), error.column(), error.what());
+  } catch (const FixtureError& error) {
+    throw ScenarioError(std::string(error.what()) + " (named at " + fileName + ":" +
+                        std::to_string(error.line()) + ")");
   } catch (const YAML::Exception& error) {
     throw ScenarioError(fileName, error.mark.line + 1, error.mark.column + 1,
                         "expected valid YAML: " + error.msg);
@@ -137,9 +143,10 @@ Scenario loadScenarioFile(const std::string& path) {
   if (std::filesystem::is_directory(path)) {
     throw ScenarioError(path, 0, 0, "expected a scenario file, found a directory");
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw ScenarioError(path, 0, 0, "expected a readable scenario file");
+    throw ScenarioError(path, 0, 0, "expected a readable scenario file: " + systemReason(errno));
   }
   return loadScenarioStream(in, path);
 }

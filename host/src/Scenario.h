@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,16 @@
 
 namespace vm::host {
 
+// The step of a concurrently step's branch that checked an expectation or
+// raised: a report names it, its line and its time rather than the enclosing
+// step's.
+struct CaseOrigin {
+  std::string branch;
+  int line = 0;
+  std::string summary;
+  double seconds = 0;
+};
+
 // One expectation as checked: what was expected, what was found, and, when
 // both sides are structured, the fields where they differ.
 struct Check {
@@ -18,6 +29,13 @@ struct Check {
   std::string expected;
   std::string actual;
   std::vector<std::string> differences;
+  std::optional<CaseOrigin> origin;  // empty: the step itself
+};
+
+// What a step raised where it did not expect to, or a wait of it that ran out.
+struct Fault {
+  std::string text;
+  std::optional<CaseOrigin> origin;  // empty: the step itself
 };
 
 // What one step did: whether it passed, the expectations it checked, what it
@@ -28,7 +46,7 @@ struct StepOutcome {
   int expectationsPassed = 0;
   int expectationsFailed = 0;
   std::vector<Check> checks;
-  std::vector<std::string> raised;
+  std::vector<Fault> raised;
   bool threw = false;  // the action raised, whether or not the step expected it
   std::vector<std::string> observed;
   std::vector<std::string> details;

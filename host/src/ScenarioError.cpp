@@ -1,5 +1,8 @@
 #include "ScenarioError.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace vm::host {
 
 namespace {
@@ -17,8 +20,14 @@ ScenarioError::ScenarioError(const std::string& fileName, int line, int column,
                              const std::string& what)
     : std::runtime_error(placed(fileName, line, column) + ": " + what), mLine(line) {}
 
+ScenarioError::ScenarioError(const std::string& message) : std::runtime_error(message), mLine(0) {}
+
 NodeError::NodeError(const YAML::Node& node, const std::string& expected)
     : std::runtime_error(expected), mLine(lineOf(node)), mColumn(columnOf(node)) {}
+
+std::string systemReason(int error) {
+  return std::generic_category().message(error != 0 ? error : EIO);
+}
 
 int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
 int columnOf(const YAML::Node& node) { return node.Mark().column + 1; }

@@ -7,12 +7,18 @@
 
 namespace vm::host {
 
+// The one-based line and column of a node (yaml-cpp counts from zero).
+int lineOf(const YAML::Node& node);
+int columnOf(const YAML::Node& node);
+
 // A scenario that cannot be run, named by its file, line and column:
 // "file:line:column: expected ..." (only "file: ..." when the fault is the
 // file itself).
 class ScenarioError : public std::runtime_error {
  public:
   ScenarioError(const std::string& fileName, int line, int column, const std::string& what);
+  // A message that already names its place (a fault inside a fixture file).
+  explicit ScenarioError(const std::string& message);
   int line() const noexcept { return mLine; }
 
  private:
@@ -32,8 +38,21 @@ class NodeError : public std::runtime_error {
   int mColumn;
 };
 
-// The one-based line and column of a node (yaml-cpp counts from zero).
-int lineOf(const YAML::Node& node);
-int columnOf(const YAML::Node& node);
+// The system's reason for a failed file operation (the text of errno); one
+// that set no errno reads as an input/output error.
+std::string systemReason(int error);
+
+// A fault inside a file a scenario names (a model fixture), checked when the
+// scenario is read; the message names that file, line and column, and the
+// parser adds the step that names it.
+class FixtureError : public std::runtime_error {
+ public:
+  FixtureError(const YAML::Node& namedAt, const std::string& fault)
+      : std::runtime_error(fault), mLine(lineOf(namedAt)) {}
+  int line() const noexcept { return mLine; }
+
+ private:
+  int mLine;
+};
 
 }  // namespace vm::host

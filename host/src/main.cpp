@@ -3,8 +3,10 @@
 // when none is named), and prints what crosses each boundary.
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -16,9 +18,11 @@
 #include <unistd.h>
 #endif
 
+#include "Colour.h"
 #include "ModuleLoader.h"
 #include "Operations.h"
 #include "OutputFiles.h"
+#include "OutputTargets.h"
 #include "Report.h"
 #include "Runner.h"
 #include "SampleScenario.h"
@@ -60,16 +64,26 @@ std::vector<vm::host::Scenario> loadAll(const std::vector<std::string>& files) {
   return scenarios;
 }
 
-// Colour only for a person at a terminal, and never when NO_COLOR is set.
-bool colourWanted() {
-  if (std::getenv("NO_COLOR") != nullptr) {
-    return false;
-  }
+bool stdoutIsTerminal() {
 #if defined(_WIN32)
   return _isatty(_fileno(stdout)) != 0;
 #else
   return isatty(fileno(stdout)) != 0;
 #endif
+}
+
+// The moment the run begins, as reports name it: ISO 8601 in UTC.
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#if defined(_WIN32)
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  char text[sizeof "2000-01-01T00:00:00Z"] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
 }
 
 struct Outputs {
@@ -78,7 +92,30 @@ struct Outputs {
   std::string record;
 };
 
-void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRun>& runs) {
+// Every output path is checked before anything runs, so that a run's results
+// are not lost to a report that cannot be written after it.
+void checkOutputs(const Outputs& outputs) {
+  for (const auto* path : {&outputs.junit, &outputs.report, &outputs.record}) {
+    if (!path->empty()) {
+      vm::host::checkOutputTarget(*path);
+    }
+  }
+}
+
+// The library --module names is loaded once before anything runs: one that
+// cannot be loaded is a refused option, not a failed run.
+bool moduleLoads(const std::string& libraryPath) {
+  try {
+    const vm::host::ModuleLibrary library(libraryPath);
+    return true;
+  } catch (const std::exception& error) {
+    std::cerr << "remaccess-host: refused: --module: " << error.what() << '\n';
+    return false;
+  }
+}
+
+void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRun>& runs,
+                  const vm::host::RunInfo& info) {
   std::vector<vm::host::ScenarioReport> reports;
   reports.reserve(runs.size());
   for (const auto& run : runs) {
@@ -86,11 +123,11 @@ void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRu
   }
   if (!outputs.junit.empty()) {
     std::ostringstream text;
-    vm::host::writeJUnit(text, reports);
+    vm::host::writeJUnit(text, reports, info);
     vm::host::writeOutputFile(outputs.junit, text.str());
   }
   if (!outputs.report.empty()) {
-    vm::host::writeOutputFile(outputs.report, vm::host::reportJson(reports).dump(2) + "\n");
+    vm::host::writeOutputFile(outputs.report, vm::host::reportJson(reports, info).dump(2) + "\n");
   }
   if (!outputs.record.empty()) {
     vm::host::writeOutputFile(outputs.record, vm::host::recordingText(runs.front().recording));
@@ -109,6 +146,7 @@ int run(int argc, char** argv) {
   std::vector<int> traceLevels;
   std::vector<std::string> files;
   Outputs outputs;
+  std::string colour = "auto";
   bool list = false;
   app.add_option("--trace-level", traceLevels,
                  "trace levels to show, 1 to 9 (repeatable or a list: 2,3; default 2)")
@@ -116,6 +154,11 @@ int run(int argc, char** argv) {
       ->check(CLI::Range(kLowestTraceLevel, kHighestTraceLevel));
   app.add_flag("--quiet", options.quiet, "print only failures and the summary");
   app.add_option("--module", options.libraryPath, "the module library to load")
+      ->capture_default_str();
+  app.add_option("--color", colour,
+                 "colour the timeline: auto (at a terminal, unless NO_COLOR holds a value), always "
+                 "or never")
+      ->check(CLI::IsMember(vm::host::colourChoices()))
       ->capture_default_str();
   app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
   app.add_option("--junit", outputs.junit, "write a JUnit XML report to FILE")->type_name("FILE");
@@ -145,7 +188,7 @@ int run(int argc, char** argv) {
   if (!traceLevels.empty()) {
     options.traceLevels = std::set<int>(traceLevels.begin(), traceLevels.end());
   }
-  options.colour = colourWanted();
+  options.colour = vm::host::colourWanted(colour, std::getenv("NO_COLOR"), stdoutIsTerminal());
   options.record = !outputs.record.empty();
   try {
     const auto scenarios = loadAll(files);
@@ -154,6 +197,12 @@ int run(int argc, char** argv) {
                 << " were named\n";
       return kRefused;
     }
+    checkOutputs(outputs);
+    if (!moduleLoads(options.libraryPath)) {
+      return kRefused;
+    }
+    vm::host::RunInfo info{VM_HOST_VERSION, utcNow(), 0};
+    const auto started = std::chrono::steady_clock::now();
     vm::host::Timeline timeline(std::cout, options);
     vm::host::Tally total;
     std::vector<vm::host::ScenarioRun> runs;
@@ -164,7 +213,9 @@ int run(int argc, char** argv) {
       failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
     }
     timeline.summary(static_cast<int>(runs.size()) - failedScenarios, failedScenarios, total);
-    writeOutputs(outputs, runs);
+    info.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    writeOutputs(outputs, runs, info);
     return total.failed() ? kFailed : 0;
   } catch (const vm::host::ScenarioError& error) {
     std::cerr << "remaccess-host: refused: " << error.what() << '\n';

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Scenario.h"
@@ -73,8 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotificationOutOfRange", "steps:\n  - notify-controller-config: 4\n",
                     "s.yaml:2:31: expected a notification number from 1 to 3"},
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
-                    "s.yaml:2:17: expected a readable model fixture (beside the scenario, in the "
-                    "working directory or in tests/fixtures), found \"no-such-model.json\""},
+                    "s.yaml:2:17: expected a readable model fixture (beside the scenario or in "
+                    "tests/fixtures), found \"no-such-model.json\": No such file or directory"},
+        RefusalCase{"DuplicatedKey",
+                    "steps:\n  - call: getShiftingOffset\n    result: 41\n"
+                    "    result: 40\n",
+                    "s.yaml:4:5: expected each key once in a map, found \"result\" again (first "
+                    "at line 3)"},
+        RefusalCase{
+            "DuplicatedKeyInAFlowMap",
+            "steps:\n  - expect-config: {upgrading-allowed: true, upgrading-allowed: false}\n",
+            "s.yaml:2:46: expected each key once in a map, found \"upgrading-allowed\" "
+            "again (first at line 2)"},
         RefusalCase{"PositionNotANumber",
                     "steps:\n  - remove-attribute: {resource: \"RES_LIST_TRAYS/RES_TRAY[1x]\", "
                     "attribute: ATTR_ID}\n",
@@ -131,14 +144,108 @@ steps:
             "setGradationAdjustmentDuringPrinting(1), setDFDSetting(44, 250)]");
 }
 
-TEST(ScenarioParserTest, AnUnreadableFileIsRefusedWithItsName) {
+TEST(ScenarioParserTest, AnUnreadableFileIsRefusedWithItsNameAndTheSystemsReason) {
   try {
     loadScenarioFile("/nonexistent/dir/s.yaml");
     FAIL() << "accepted";
   } catch (const ScenarioError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "/nonexistent/dir/s.yaml: expected a readable scenario file");
+              "/nonexistent/dir/s.yaml: expected a readable scenario file: No such file or "
+              "directory");
   }
+}
+
+// A model fixture's contents are checked when the scenario is read, before
+// anything runs, and refused at their own file, line and column.
+TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
+  const std::string bad = std::string(VM_HOST_TEST_DIR) + "/bad";
+  const struct {
+    const char* fixture;
+    std::string message;
+  } cases[] = {
+      {"truncated.json",
+       "/fixtures/truncated.json:4:1: model: not JSON: the text ends before the "
+       "JSON value does"},
+      {"duplicate-key.json",
+       "/fixtures/duplicate-key.json:4:50: children[0].attributes.ATTR_SET_SHIFTING_OFFSET: the "
+       "key \"ATTR_SET_SHIFTING_OFFSET\" appears twice in one object"},
+      {"unknown-type.json",
+       "/fixtures/unknown-type.json:3:4: children[0].type: unknown resource "
+       "type RES_ENGINE_SETING"},
+  };
+  for (const auto& testCase : cases) {
+    const std::string text = std::string("name: x\nsetup:\n  - load-model: fixtures/") +
+                             testCase.fixture + "\nsteps: []\n";
+    try {
+      parseScenario(text, bad + "/s.yaml");
+      ADD_FAILURE() << testCase.fixture << " accepted";
+    } catch (const ScenarioError& error) {
+      std::string expected = bad + testCase.message;
+      expected += " (named at " + bad + "/s.yaml:3)";
+      EXPECT_EQ(std::string(error.what()), expected);
+    }
+  }
+}
+
+// A fixture that is no regular file is refused by name: a device or a pipe
+// could block the check or never end.
+TEST(ScenarioParserTest, AFixtureThatIsNoRegularFileIsRefused) {
+  const std::string bad = std::string(VM_HOST_TEST_DIR) + "/bad";
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+    {"fixtures", "Is a directory"},
+#if !defined(_WIN32)
+    {"/dev/null", "not a regular file"},
+#endif
+  };
+  for (const auto& testCase : cases) {
+    try {
+      parseScenario(std::string("steps:\n  - load-model: ") + testCase.name + "\n",
+                    bad + "/s.yaml");
+      ADD_FAILURE() << testCase.name << " accepted";
+    } catch (const ScenarioError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                bad +
+                    "/s.yaml:2:17: expected a readable model fixture (beside the scenario or in "
+                    "tests/fixtures), found \"" +
+                    testCase.name + "\": " + testCase.reason);
+    }
+  }
+}
+
+// dump-model and load-model take a relative name from beside the scenario,
+// both; a load of what a dump writes is accepted before the file exists, and
+// a recording names the file by its whole path.
+TEST(ScenarioParserTest, DumpAndLoadNameTheSameFileBesideTheScenario) {
+  const std::string directory = std::string(VM_HOST_TEST_DIR) + "/bad";
+  const auto scenario =
+      parseScenario("steps:\n  - dump-model: {to: not-yet.json}\n  - load-model: not-yet.json\n",
+                    directory + "/s.yaml");
+  ASSERT_EQ(scenario.steps.size(), 2u);
+  const auto whole = std::filesystem::absolute(directory + "/not-yet.json").lexically_normal();
+  EXPECT_EQ(scenario.steps[0].summary, "dump-model to " + whole.string());
+  EXPECT_EQ(scenario.steps[0].source["dump-model"]["to"].as<std::string>(), whole.string());
+  EXPECT_EQ(scenario.steps[1].source["load-model"].as<std::string>(), whole.string());
+}
+
+// The reference's synopsis names the help option, and its example of an
+// operator's change is one the module forwards: the same line as in the
+// scenario that checks it reaches the engine.
+TEST(ScenarioParserTest, TheReferenceShowsHelpAndAForwardedEngineInfoChange) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto readme = read(std::string(VM_HOST_TEST_DIR) + "/../../host/README.md");
+  EXPECT_NE(readme.find("remaccess-host [-h|--help]"), std::string::npos);
+  const auto scenario = read(std::string(VM_HOST_TEST_DIR) + "/scenarios/readme-engine-info.yaml");
+  const std::string example =
+      "- change-engine-info: {name: dfd_in_velocity, value: 250, set-value-method: 1, "
+      "value-type: 1}";
+  EXPECT_NE(readme.find(example), std::string::npos);
+  EXPECT_NE(scenario.find(example), std::string::npos);
 }
 
 TEST(ScenarioParserTest, EveryScenarioShippedWithTheHostParses) {

@@ -530,7 +530,13 @@ TEST_F(PersistModelTest, LoadErrorsNameTheLineAndColumnOfTheirPlace) {
       {"{\"type\": 1,\n \"attributes\": {\"ATTR_ID\": 1,\n  \"ATTR_ID\": 2}}",
        "3:3: attributes.ATTR_ID: the key"},
       {"{\"type\": 1,\n \"attributes\": {\"ATTR_ID\": 1e400}}", "2:28: model: not a model"},
-      {"{\"type\": 1,\n  ]", "2:3: model: not JSON"},
+      // In the model's own words, not the JSON parser's.
+      {"{\"type\": 1,\n  ]", "2:3: model: not JSON: unexpected \"]\""},
+      {"{\"type\": 1,\n \"children\": [\n",
+       "3:1: model: not JSON: the text ends before the JSON "
+       "value does"},
+      {"{\"type\": 1, \"attributes\": {\"ATTR_ID\": 1e400}}",
+       "1:39: model: not a model: a number beyond every integer and double"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.json);
@@ -540,6 +546,20 @@ TEST_F(PersistModelTest, LoadErrorsNameTheLineAndColumnOfTheirPlace) {
     } catch (const PersistError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(testCase.start, 0), 0u) << error.what();
     }
+  }
+}
+
+// A file is checked as it would be loaded, and the model stays as it was; one
+// that cannot be read is refused with the system's reason.
+TEST_F(PersistModelTest, AModelFileIsCheckedWithoutBeingLoaded) {
+  EXPECT_NO_THROW(control::checkModelFile(fixturePath("engine_settings_bare.json")));
+  EXPECT_EQ(mSettings.getAttribute(ATTR_SET_SHIFTING_OFFSET, false).getText(), "5");
+  try {
+    control::checkModelFile("/nonexistent/model.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const PersistError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "/nonexistent/model.json: cannot read the model file: No such file or directory");
   }
 }
 

@@ -3,6 +3,7 @@
 // Branches meet only where their steps wait for each other (await-hold,
 // await-step, release), so a scenario decides the interleaving, not timing.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -23,6 +24,7 @@ struct Branch {
 
 struct BranchRun {
   std::vector<StepOutcome> outcomes;
+  std::vector<double> seconds;  // how long each step took
   std::promise<void> done;
 };
 
@@ -31,36 +33,41 @@ void runBranch(const Branch& branch, IWorld& world, BranchRun& run) {
   for (const auto& step : branch.steps) {
     world.branches().started(branch.name, ++index);
     StepOutcome outcome;
+    const auto start = std::chrono::steady_clock::now();
     try {
       step.run(world, outcome);
     } catch (const std::exception& error) {
       outcome.fail(std::string("raised: ") + error.what());
     }
     run.outcomes.push_back(std::move(outcome));
+    run.seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   run.done.set_value();
 }
 
-std::string stepPlace(const Branch& branch, const Step& step) {
-  return "[" + branch.name + "]" + (step.line > 0 ? " line " + std::to_string(step.line) : "");
+std::string stepPlace(const CaseOrigin& origin) {
+  return "[" + origin.branch + "]" +
+         (origin.line > 0 ? " line " + std::to_string(origin.line) : "");
 }
 
 // A branch's step shows in the concurrently step's outcome under its branch
-// and line.
-void absorb(const std::string& place, const std::string& summary, const StepOutcome& part,
-            StepOutcome& whole) {
+// and line; its expectations and faults keep where they come from.
+void absorb(const CaseOrigin& origin, const StepOutcome& part, StepOutcome& whole) {
+  const auto place = stepPlace(origin);
   whole.passed = whole.passed && part.passed;
   whole.expectationsPassed += part.expectationsPassed;
   whole.expectationsFailed += part.expectationsFailed;
   for (auto check : part.checks) {
     check.expected = place + ": " + check.expected;
+    check.origin = check.origin.value_or(origin);
     whole.checks.push_back(std::move(check));
   }
   for (const auto& raised : part.raised) {
-    whole.raised.push_back(place + ": ");
-    whole.raised.back() += raised;
+    whole.raised.push_back({place + ": ", raised.origin.value_or(origin)});
+    whole.raised.back().text += raised.text;
   }
-  whole.observed.push_back(place + ": " + summary + (part.passed ? "" : "  FAILED"));
+  whole.observed.push_back(place + ": " + origin.summary + (part.passed ? "" : "  FAILED"));
   for (const auto& line : part.observed) {
     whole.observed.push_back("  " + line);
   }
@@ -121,7 +128,8 @@ Built buildConcurrently(const YAML::Node& step, const YAML::Node& body,
               for (std::size_t k = 0; k < branches[i].steps.size(); ++k) {
                 const auto& part = runs[i].outcomes[k];
                 const auto& branchStep = branches[i].steps[k];
-                absorb(stepPlace(branches[i], branchStep), branchStep.summary, part, outcome);
+                absorb({branches[i].name, branchStep.line, branchStep.summary, runs[i].seconds[k]},
+                       part, outcome);
                 recorded.push_back(part.recorded.IsMap() ? part.recorded : branchStep.source);
               }
               outcome.recorded["concurrently"][branches[i].name] = recorded;

@@ -10,7 +10,7 @@ namespace vm::host {
 
 namespace {
 
-Built buildDumpModel(const YAML::Node&, const YAML::Node& body, const StepContext& context) {
+Built buildDumpModel(const YAML::Node& step, const YAML::Node& body, const StepContext& context) {
   std::string resource;
   std::string to;
   if (body.IsMap()) {
@@ -20,16 +20,26 @@ Built buildDumpModel(const YAML::Node&, const YAML::Node& body, const StepContex
   } else if (!body.IsNull()) {
     throw NodeError(body, "expected nothing or a map: dump-model (resource, to)");
   }
-  // A relative file name is taken from where the simulator was started, not
-  // from the working directory of the run.
+  // A relative file name is taken beside the scenario, the same rule
+  // load-model follows, and made whole: the run has a working directory of
+  // its own. A recording names the file by that whole path, as it names
+  // fixtures.
+  YAML::Node recordAs;
   if (!to.empty()) {
-    to = (std::filesystem::path(context.invocationDirectory) / to).lexically_normal().string();
+    const std::filesystem::path given(to);
+    to = std::filesystem::absolute(
+             given.is_relative() ? std::filesystem::path(context.directory) / given : given)
+             .lexically_normal()
+             .string();
     context.writtenFiles->insert(to);
+    recordAs = YAML::Clone(step);
+    recordAs["dump-model"]["to"] = to;
   }
   std::string summary = "dump-model";
   summary += resource.empty() ? "" : " " + resource;
   summary += to.empty() ? "" : " to " + to;
-  return {summary, [resource, to](IWorld& world, StepOutcome& outcome) {
+  return {summary,
+          [resource, to](IWorld& world, StepOutcome& outcome) {
             const auto json = world.dumpModel(resource);
             if (!to.empty()) {
               writeOutputFile(to, json + "\n");
@@ -45,7 +55,8 @@ Built buildDumpModel(const YAML::Node&, const YAML::Node& body, const StepContex
               }
               start = end + 1;
             }
-          }};
+          },
+          recordAs};
 }
 
 }  // namespace

@@ -1,14 +1,38 @@
 // load-model: replaces the model by a fixture file or an inline model.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "persist_control/ModelControl.h"
 
 #include "steps/StepKit.h"
 
 namespace vm::host {
 
 namespace {
+
+// "" for a regular file this process can open for reading, else why not
+// (the system's reason where it has one).
+std::string unreadable(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) {
+    return error.message();
+  }
+  if (std::filesystem::is_directory(status)) {
+    return std::generic_category().message(EISDIR);
+  }
+  // A device or a pipe could block the read or never end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return "not a regular file";
+  }
+  errno = 0;
+  const std::ifstream in(path);
+  return in.good() ? std::string() : systemReason(errno);
+}
 
 nlohmann::json toJson(const YAML::Node& node) {
   if (node.IsMap()) {
@@ -39,33 +63,48 @@ nlohmann::json toJson(const YAML::Node& node) {
   return node.Scalar();
 }
 
-bool readableFile(const std::filesystem::path& path) {
-  return std::filesystem::is_regular_file(path) && std::ifstream(path).good();
-}
-
-// Beside the scenario first, so a scenario runs the same from any directory;
-// then where the simulator was started, then the repository's test fixtures.
-// A file an earlier dump-model step writes counts as there.
+// A relative name is taken beside the scenario, the same rule dump-model
+// follows, so a scenario runs the same from any directory and a file a dump
+// writes is the one a later load reads; the repository's test fixtures come
+// second. A file an earlier dump-model step writes counts as there.
 std::string findFixture(const YAML::Node& node, const StepContext& context) {
   namespace fs = std::filesystem;
   const auto name = Codec<std::string>::decode(node);
   const fs::path given(name);
   std::vector<fs::path> candidates{given};
   if (given.is_relative()) {
-    candidates = {fs::path(context.directory) / given,
-                  fs::path(context.invocationDirectory) / given, fs::path(VM_FIXTURE_DIR) / given};
+    candidates = {fs::path(context.directory) / given, fs::path(VM_FIXTURE_DIR) / given};
   }
+  std::string reason;
   for (const auto& candidate : candidates) {
     // The scenario runs in a working directory of its own: the path is made whole.
     auto whole = fs::absolute(candidate).lexically_normal().string();
-    if (!name.empty() && (readableFile(candidate) || context.writtenFiles->count(whole) > 0)) {
+    if (context.writtenFiles->count(whole) > 0) {
       return whole;
     }
+    const auto fault = unreadable(candidate);
+    if (!name.empty() && fault.empty()) {
+      return whole;
+    }
+    reason = reason.empty() ? fault : reason;
   }
   throw NodeError(node,
-                  "expected a readable model fixture (beside the scenario, in the working "
-                  "directory or in tests/fixtures), found \"" +
-                      name + "\"");
+                  "expected a readable model fixture (beside the scenario or in tests/fixtures), "
+                  "found \"" +
+                      name + "\": " + reason);
+}
+
+// A fixture's contents are checked when the file is read, before anything
+// runs; one that an earlier step writes can only be checked when it is loaded.
+void checkFixture(const YAML::Node& node, const std::string& path, const StepContext& context) {
+  if (context.writtenFiles->count(path) > 0) {
+    return;
+  }
+  try {
+    zel::ctlrsvc::persistlib::control::checkModelFile(path);
+  } catch (const zel::ctlrsvc::persistlib::PersistError& error) {
+    throw FixtureError(node, error.what());
+  }
 }
 
 // The model's JSON text; the JSON writer takes only UTF-8, so other text is a
@@ -85,6 +124,7 @@ Built buildLoadModel(const YAML::Node&, const YAML::Node& body, const StepContex
             [json](IWorld& world, StepOutcome&) { world.loadModelJson(json); }};
   }
   const auto path = findFixture(body, context);
+  checkFixture(body, path, context);
   // A recording may be written anywhere: it names the fixture by its full path.
   YAML::Node recordAs(YAML::NodeType::Map);
   recordAs["load-model"] = path;

@@ -27,8 +27,7 @@ using Action = std::function<void(IWorld&, StepOutcome&)>;
 constexpr std::chrono::seconds kStepWatchdog{30};
 
 struct StepContext {
-  std::string directory;            // of the scenario file, for fixtures
-  std::string invocationDirectory;  // where the simulator was started, for output files
+  std::string directory;  // of the scenario file: relative fixture and dump file names
   // The files earlier steps of the scenario write (dump-model), which a later
   // load-model may read although they are not there yet.
   std::shared_ptr<std::set<std::string>> writtenFiles = std::make_shared<std::set<std::string>>();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <boost/locale/utf.hpp>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -369,6 +371,20 @@ std::string lineAndColumn(const std::string& text, std::size_t offset) {
                      (place.empty() ? std::string("model") : place) + ": " + message);
 }
 
+// What is wrong where the JSON parser stopped, in the file's terms rather than
+// the parser's own: the text ended early, or a character that has no place
+// there.
+std::string notJsonReason(const std::string& text, std::size_t at) {
+  if (text.find_first_not_of(" \t\r\n", at) == std::string::npos) {
+    return "the text ends before the JSON value does";
+  }
+  const auto character = static_cast<unsigned char>(text[at]);
+  if (character < 0x20 || character >= 0x7F) {
+    return "unexpected byte 0x" + hexOf(text.substr(at, 1));
+  }
+  return "unexpected \"" + text.substr(at, 1) + "\"";
+}
+
 std::unique_ptr<Node> modelFromText(const std::string& text) {
   std::size_t offset = 0;
   PlaceTracker places(text, offset);
@@ -382,11 +398,11 @@ std::unique_ptr<Node> modelFromText(const std::string& text) {
   } catch (const PlacedFault& fault) {
     refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
   } catch (const Json::parse_error& error) {
-    refuse(text, error.byte == 0 ? 0 : error.byte - 1, "",
-           std::string("not JSON: ") + error.what());
-  } catch (const Json::exception& error) {
+    const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
+    refuse(text, at, "", "not JSON: " + notJsonReason(text, at));
+  } catch (const Json::exception&) {
     // A number beyond every integer and double (1e400) is refused where it stands.
-    refuse(text, places.tokenStart(), "", std::string("not a model: ") + error.what());
+    refuse(text, places.tokenStart(), "", "not a model: a number beyond every integer and double");
   }
   try {
     auto root = nodeFromJson(document, "", 0);
@@ -461,19 +477,29 @@ void installModel(std::unique_ptr<Node> root) {
 
 void loadModelJson(const std::string& json) { installModel(modelFromText(json)); }
 
-void loadModelFile(const std::string& path) {
+namespace {
+
+std::unique_ptr<Node> modelFromFile(const std::string& path) {
+  errno = 0;
   std::ifstream file(path);
   if (!file) {
-    throw PersistError("cannot read model file " + path);
+    throw PersistError(path + ": cannot read the model file: " +
+                       std::generic_category().message(errno != 0 ? errno : EIO));
   }
   std::ostringstream text;
   text << file.rdbuf();
   try {
-    installModel(modelFromText(text.str()));
+    return modelFromText(text.str());
   } catch (const PersistError& error) {
     throw PersistError(path + ":" + error.what());
   }
 }
+
+}  // namespace
+
+void loadModelFile(const std::string& path) { installModel(modelFromFile(path)); }
+
+void checkModelFile(const std::string& path) { modelFromFile(path); }
 
 std::string dumpModelJson() {
   const detail::ReadLock lock = detail::readModel();

@@ -57,6 +57,10 @@ void resetModel();
 // dump always loads back to the same model.
 void loadModelJson(const std::string& json);
 void loadModelFile(const std::string& path);
+// Reads and checks a model file as loadModelFile does, raising the same
+// errors, and leaves the model alone. A file that cannot be read raises
+// "path: cannot read the model file: <the system's reason>".
+void checkModelFile(const std::string& path);
 std::string dumpModelJson();
 // The subtree of one resource, in the same form.
 std::string dumpResourceJson(const Resource& resource);

@@ -1,0 +1,31 @@
+# Runs the simulator once and checks its exit code and what it printed:
+#   cmake -DEXIT=<code> [-DOUTPUT=<regex>] [-DABSENT=<regex>]
+#         [-DENVIRONMENT=<NAME=value>] -P expect_run.cmake -- <command> <argument>...
+# OUTPUT must match standard output and error together; ABSENT must not (a
+# line that shows the run went on although it should have stopped before).
+foreach(variable ${ENVIRONMENT})
+  string(REGEX MATCH "^[^=]+" name "${variable}")
+  string(REGEX REPLACE "^[^=]+=" "" value "${variable}")
+  set(ENV{${name}} "${value}")
+endforeach()
+set(COMMAND)
+set(after_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(index RANGE ${last})
+  if(after_separator)
+    list(APPEND COMMAND "${CMAKE_ARGV${index}}")
+  elseif(CMAKE_ARGV${index} STREQUAL "--")
+    set(after_separator TRUE)
+  endif()
+endforeach()
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(printed "${out}${err}")
+if(NOT code STREQUAL EXIT)
+  message(FATAL_ERROR "exit code ${code}, expected ${EXIT}:\n${printed}")
+endif()
+if(DEFINED OUTPUT AND NOT printed MATCHES "${OUTPUT}")
+  message(FATAL_ERROR "expected output matching \"${OUTPUT}\", got:\n${printed}")
+endif()
+if(DEFINED ABSENT AND printed MATCHES "${ABSENT}")
+  message(FATAL_ERROR "expected no output matching \"${ABSENT}\", got:\n${printed}")
+endif()
