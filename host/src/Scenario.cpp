@@ -7,6 +7,7 @@
 
 #include "ScenarioError.h"
 #include "Suggestions.h"
+#include "YamlLimits.h"
 #include "steps/StepKit.h"
 
 namespace vm::host {
@@ -116,6 +117,7 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
 
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
   try {
+    checkYamlLimits(text);
     return parseDocument(YAML::Load(text), fileName);
   } catch (const NodeError& error) {
     throw ScenarioError(fileName, error.line(), error.column(), error.what());
@@ -134,7 +136,8 @@ Scenario loadScenarioStream(std::istream& in, const std::string& fileName) {
 }
 
 Scenario loadScenarioFile(const std::string& path) {
-  if (std::filesystem::is_directory(path)) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
     throw ScenarioError(path, 0, 0, "expected a scenario file, found a directory");
   }
   std::ifstream in(path, std::ios::binary);

@@ -20,6 +20,9 @@ ScenarioError::ScenarioError(const std::string& fileName, int line, int column,
 NodeError::NodeError(const YAML::Node& node, const std::string& expected)
     : std::runtime_error(expected), mLine(lineOf(node)), mColumn(columnOf(node)) {}
 
+NodeError::NodeError(const YAML::Mark& mark, const std::string& expected)
+    : std::runtime_error(expected), mLine(mark.line + 1), mColumn(mark.column + 1) {}
+
 int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
 int columnOf(const YAML::Node& node) { return node.Mark().column + 1; }
 

@@ -39,8 +39,11 @@ nlohmann::json toJson(const YAML::Node& node) {
   return node.Scalar();
 }
 
+// A name the system cannot look up (one too long, say) is no fixture either,
+// so it is refused at its place like a missing one.
 bool readableFile(const std::filesystem::path& path) {
-  return std::filesystem::is_regular_file(path) && std::ifstream(path).good();
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && std::ifstream(path).good();
 }
 
 // Beside the scenario first, so a scenario runs the same from any directory;
@@ -57,7 +60,8 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   }
   for (const auto& candidate : candidates) {
     // The scenario runs in a working directory of its own: the path is made whole.
-    auto whole = fs::absolute(candidate).lexically_normal().string();
+    std::error_code error;
+    auto whole = fs::absolute(candidate, error).lexically_normal().string();
     if (!name.empty() && (readableFile(candidate) || context.writtenFiles->count(whole) > 0)) {
       return whole;
     }
