@@ -60,7 +60,9 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
   step.kind = kind;
   step.line = lineOf(kindNode);
   step.summary = built.summary;
-  step.source = built.recordAs.IsMap() ? built.recordAs : YAML::Clone(node);
+  // The parsed document is never changed, so steps share its nodes: a copy
+  // of each step costs more memory than the step itself.
+  step.source = built.recordAs.IsMap() ? built.recordAs : node;
   step.run = found->isAction() ? withErrorExpectation(node, built.action) : built.action;
   return step;
 }
@@ -97,7 +99,7 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
   const StepContext context{directoryOf(fileName), std::filesystem::current_path().string()};
   Scenario scenario;
   scenario.fileName = fileName;
-  scenario.source = YAML::Clone(root);
+  scenario.source = root;
   scenario.name = root["name"] ? Codec<std::string>::decode(root["name"]) : fileName;
   if (root["lifecycle"]) {
     const auto mode = root["lifecycle"].IsScalar() ? root["lifecycle"].Scalar() : std::string();

@@ -103,7 +103,7 @@ Built buildConcurrently(const YAML::Node& step, const YAML::Node& body,
     branches.push_back({name, parseSteps(entry.second, context)});
     names += (names.empty() ? "" : ", ") + name;
   }
-  const YAML::Node source = YAML::Clone(step);
+  const YAML::Node source = step;  // the document is never changed: shared, not copied
   return {"concurrently (" + names + ")", [branches, source](IWorld& world, StepOutcome& outcome) {
             std::vector<BranchRun> runs(branches.size());
             std::vector<std::thread> threads;

@@ -23,7 +23,7 @@ Built buildNamedSinkCheck(const YAML::Node& step, const YAML::Node& body) {
   const auto expected = decodeSinkCalls(require(body, "calls", what));
   const std::optional<bool> held =
       body["held"] ? std::optional<bool>(Codec<bool>::decode(body["held"])) : std::nullopt;
-  const YAML::Node source = YAML::Clone(step);
+  const YAML::Node source = step;  // the document is never changed: shared, not copied
   return {"expect-sink-calls " + name + " " + describeSinkCalls(expected),
           [name, expected, held, source](IWorld& world, StepOutcome& outcome) {
             auto& sink = world.sinkBench(name);

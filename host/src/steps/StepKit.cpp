@@ -181,7 +181,7 @@ std::optional<std::string> runRecordingError(const Action& action, const YAML::N
 
 // An action that raises fails its step, unless the step says "error: <message>".
 Action withErrorExpectation(const YAML::Node& step, const Action& action) {
-  const YAML::Node source = YAML::Clone(step);
+  const YAML::Node source = step;  // the document is never changed: shared, not copied
   if (!step["error"]) {
     return [action, source](IWorld& world, StepOutcome& outcome) {
       if (const auto what = runRecordingError(action, source, world, outcome)) {
