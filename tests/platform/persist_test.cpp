@@ -685,6 +685,20 @@ TEST_F(PersistModelTest, PublicOperationsAreCountedAndLogged) {
   }
 }
 
+// A reader that follows the log takes the lines from its cursor on; a cursor
+// at or past the end takes none.
+TEST_F(PersistModelTest, TheCallLogIsReadFromACursor) {
+  control::setCallLogging(true);
+  control::clearCallLog();
+  Resource::getRoot();
+  mSettings.hasAttribute(ATTR_ID);
+  Resource::getRoot();
+  EXPECT_EQ(control::callLogFrom(0), control::callLog());
+  EXPECT_EQ(control::callLogFrom(1), (std::vector<std::string>{"hasAttribute(76)", "getRoot"}));
+  EXPECT_TRUE(control::callLogFrom(3).empty());
+  EXPECT_TRUE(control::callLogFrom(7).empty());
+}
+
 TEST_F(PersistModelTest, CallsAreCountedButNotLoggedWhenLoggingIsOff) {
   const std::uint64_t before = control::callCount();
   mSettings.hasAttribute(ATTR_ID);
