@@ -22,13 +22,14 @@ std::string repeated(const std::string& text, int times) {
 // Each level stands for two of the level below: 2^30 steps from 30 lines;
 // the thirteenth brings the aliased nodes past the bound.
 std::string aliasDoubling(int levels) {
-  std::string text = "setup: &a0 [{expect-marker: absent}]\n";
+  std::string text = "description:\n  - &a0 [{expect-marker: absent}]\n";
   for (int level = 1; level <= levels; ++level) {
     const auto below = "*a" + std::to_string(level - 1);
-    text += "description: &a" + std::to_string(level) + " [{concurrently: {x: " + below +
-            ", y: " + below + "}}]\n";
+    text += "  - &a" + std::to_string(level);
+    text += " [{concurrently: {x: " + below + ", y: " + below + "}}]\n";
   }
-  return text + "steps: *a" + std::to_string(levels) + "\n";
+  text += "steps: *a" + std::to_string(levels) + "\n";
+  return text;
 }
 
 struct HostileCase {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "      children: [*m]\n",
                     "s.yaml:4:18: expected an alias to a node outside it"},
         HostileCase{"AliasExpansion", aliasDoubling(30),
-                    "s.yaml:14:39: expected aliases to stand for at most 100000 nodes"},
+                    "s.yaml:15:30: expected aliases to stand for at most 100000 nodes"},
         HostileCase{"NestedPastTheLimit",
                     "steps:\n  - call: setTray\n    args: " + repeated("[", 300) +
                         repeated("]", 300) + "\n",
