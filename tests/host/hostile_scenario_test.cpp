@@ -26,7 +26,8 @@ std::string aliasDoubling(int levels) {
   for (int level = 1; level <= levels; ++level) {
     const auto below = "*a" + std::to_string(level - 1);
     text += "  - &a" + std::to_string(level);
-    text += " [{concurrently: {x: " + below + ", y: " + below + "}}]\n";
+    text += " [{concurrently: {x: " + below;
+    text += ", y: " + below + "}}]\n";
   }
   text += "steps: *a" + std::to_string(levels) + "\n";
   return text;
