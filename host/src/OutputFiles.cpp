@@ -1,32 +1,240 @@
+// Whole-file writes of reports, recordings and model dumps: a fresh side file
+// made beside the target and renamed into place, or, for a device or a pipe,
+// the text written straight to it.
 #include "OutputFiles.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vm::host {
 
+namespace {
+
 namespace fs = std::filesystem;
 
-void writeOutputFile(const std::string& path, const std::string& text) {
-  if (fs::is_directory(path)) {
-    throw OutputError("expected a file to write, found the directory " + path);
+// Names tried for the side file before giving up: each is fresh unless
+// another writer picked the same random suffix.
+constexpr int kSideFileAttempts = 100;
+
+enum class Target { Missing, RegularFile, Directory, Stream };
+
+[[noreturn]] void refuseWrite(const std::string& path, int error) {
+  throw OutputError("cannot write " + path + ": " +
+                    std::error_code(error, std::generic_category()).message());
+}
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char* const kDigits = "0123456789abcdef";
+  std::uint64_t bits = generator();
+  std::string suffix;
+  for (int digit = 0; digit < 12; ++digit, bits >>= 4) {
+    suffix += kDigits[bits & 0xF];
   }
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      throw OutputError("cannot write " + path);
+  return suffix;
+}
+
+#if defined(_WIN32)
+
+// A device name (NUL, CON) or a pipe is a stream; a link is replaced like a file.
+Target targetOf(const std::string& path) {
+  std::error_code error;
+  const auto status = fs::symlink_status(fs::u8path(path), error);
+  if (error || status.type() == fs::file_type::not_found) {
+    return Target::Missing;
+  }
+  if (status.type() == fs::file_type::directory) {
+    return Target::Directory;
+  }
+  if (status.type() == fs::file_type::regular || status.type() == fs::file_type::symlink) {
+    return Target::RegularFile;
+  }
+  return Target::Stream;
+}
+
+int openStream(const std::string& path) {
+  int fd = -1;
+  const auto error =
+      _wsopen_s(&fd, fs::u8path(path).c_str(), _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IWRITE);
+  return error == 0 ? fd : -1;
+}
+
+int createExclusive(const fs::path& path) {
+  int fd = -1;
+  const auto error = _wsopen_s(&fd, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                               _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  return error == 0 ? fd : -1;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto chunk = static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1U << 20));
+    const int written = _write(fd, text.data() + done, chunk);
+    if (written <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return _close(fd) == 0; }
+
+void removeFile(const fs::path& path) { _wunlink(path.c_str()); }
+
+// MoveFileExW replaces the name itself: a link there is replaced, not followed.
+int replaceWith(const fs::path& side, const std::string& target) {
+  if (MoveFileExW(side.c_str(), fs::u8path(target).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    return 0;
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+
+#else
+
+// A link is judged by what it leads to: to a device or a pipe (/dev/stdout)
+// it is a stream, to a directory it is refused, otherwise the link itself is
+// replaced and what it leads to is never written.
+Target targetOf(const std::string& path) {
+  struct stat own {};
+  if (lstat(path.c_str(), &own) != 0) {
+    return Target::Missing;
+  }
+  struct stat led {};
+  const bool leads = S_ISLNK(own.st_mode) && stat(path.c_str(), &led) == 0;
+  const auto mode = S_ISLNK(own.st_mode) ? (leads ? led.st_mode : S_IFREG) : own.st_mode;
+  if (S_ISDIR(mode)) {
+    return Target::Directory;
+  }
+  return S_ISREG(mode) ? Target::RegularFile : Target::Stream;
+}
+
+// A pipe nobody reads is refused at once instead of waiting for a reader; a
+// stream that has become a regular file since it was looked at is not
+// written in place.
+int openStream(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// O_EXCL with O_CREAT never follows a link: an existing name, link or not, fails.
+int createExclusive(const fs::path& path) {
+  return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto written = write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return close(fd) == 0; }
+
+void removeFile(const fs::path& path) { unlink(path.c_str()); }
+
+// rename replaces the name itself: a link there is replaced, not followed.
+int replaceWith(const fs::path& side, const std::string& target) {
+  return rename(side.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+#endif
+
+void writeStream(const std::string& path, const std::string& text) {
+  const int fd = openStream(path);
+  if (fd < 0) {
+    refuseWrite(path, errno);
+  }
+  const bool written = writeAll(fd, text);
+  const int writeError = errno;
+  if (!closeFile(fd) || !written) {
+    refuseWrite(path, written ? errno : writeError);
+  }
+}
+
+// A fresh name beside the target, made with O_EXCL so that nothing already
+// there (a planted link above all) is opened.
+std::pair<fs::path, int> createSideFile(const std::string& path) {
+  const fs::path target = fs::u8path(path);
+  const auto name = target.filename().u8string();
+  for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
+    auto side = target.parent_path() / fs::u8path("." + name + "." + randomSuffix() + ".partial");
+    const int fd = createExclusive(side);
+    if (fd >= 0) {
+      return {side, fd};
+    }
+    if (errno != EEXIST) {
+      break;
     }
   }
-  std::error_code error;
-  fs::rename(partial, path, error);
-  if (error) {
-    fs::remove(partial, error);
-    throw OutputError("cannot write " + path);
+  refuseWrite(path, errno);
+}
+
+void writeReplacing(const std::string& path, const std::string& text) {
+  const auto [side, fd] = createSideFile(path);
+  const bool written = writeAll(fd, text);
+  const int writeError = errno;
+  if (!closeFile(fd) || !written) {
+    const int error = written ? errno : writeError;
+    removeFile(side);
+    refuseWrite(path, error);
+  }
+  if (const int error = replaceWith(side, path)) {
+    removeFile(side);
+    refuseWrite(path, error);
+  }
+}
+
+}  // namespace
+
+void writeOutputFile(const std::string& path, const std::string& text) {
+  switch (targetOf(path)) {
+    case Target::Directory:
+      throw OutputError("expected a file to write, found the directory " + path);
+    case Target::Stream:
+      writeStream(path, text);
+      return;
+    case Target::Missing:
+    case Target::RegularFile:
+      writeReplacing(path, text);
+      return;
   }
 }
 

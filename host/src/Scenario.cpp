@@ -9,6 +9,7 @@
 #include "DuplicateKeys.h"
 #include "ScenarioError.h"
 #include "Suggestions.h"
+#include "YamlLimits.h"
 #include "steps/StepKit.h"
 
 namespace vm::host {
@@ -61,7 +62,9 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
   step.kind = kind;
   step.line = lineOf(kindNode);
   step.summary = built.summary;
-  step.source = built.recordAs.IsMap() ? built.recordAs : YAML::Clone(node);
+  // The parsed document is never changed, so steps share its nodes: a copy
+  // of each step costs more memory than the step itself.
+  step.source = built.recordAs.IsMap() ? built.recordAs : node;
   step.run = found->isAction() ? withErrorExpectation(node, built.action) : built.action;
   return step;
 }
@@ -98,7 +101,7 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
   const StepContext context{directoryOf(fileName)};
   Scenario scenario;
   scenario.fileName = fileName;
-  scenario.source = YAML::Clone(root);
+  scenario.source = root;
   scenario.name = root["name"] ? Codec<std::string>::decode(root["name"]) : fileName;
   if (root["lifecycle"]) {
     const auto mode = root["lifecycle"].IsScalar() ? root["lifecycle"].Scalar() : std::string();
@@ -119,6 +122,7 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
   refuseDuplicateKeys(text, fileName);
   try {
+    checkYamlLimits(text);
     return parseDocument(YAML::Load(text), fileName);
   } catch (const NodeError& error) {
     throw ScenarioError(fileName, error.line(), error.column(), error.what());
@@ -140,7 +144,8 @@ Scenario loadScenarioStream(std::istream& in, const std::string& fileName) {
 }
 
 Scenario loadScenarioFile(const std::string& path) {
-  if (std::filesystem::is_directory(path)) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
     throw ScenarioError(path, 0, 0, "expected a scenario file, found a directory");
   }
   errno = 0;

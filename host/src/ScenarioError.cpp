@@ -29,6 +29,9 @@ std::string systemReason(int error) {
   return std::generic_category().message(error != 0 ? error : EIO);
 }
 
+NodeError::NodeError(const YAML::Mark& mark, const std::string& expected)
+    : std::runtime_error(expected), mLine(mark.line + 1), mColumn(mark.column + 1) {}
+
 int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
 int columnOf(const YAML::Node& node) { return node.Mark().column + 1; }
 

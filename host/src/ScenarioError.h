@@ -30,6 +30,8 @@ class ScenarioError : public std::runtime_error {
 class NodeError : public std::runtime_error {
  public:
   NodeError(const YAML::Node& node, const std::string& expected);
+  // At a place of the text, for faults found before the tree is built.
+  NodeError(const YAML::Mark& mark, const std::string& expected);
   int line() const noexcept { return mLine; }
   int column() const noexcept { return mColumn; }
 

@@ -279,13 +279,14 @@ std::string SimulatedController::dumpModel(const std::string& resource) {
 
 std::vector<SinkCall> SimulatedController::takeSinkCalls() {
   const std::lock_guard<std::mutex> lock(mChecksMutex);
-  return since(mSinks.log().calls(), mSinkCallsChecked);
+  auto calls = mSinks.log().callsFrom(mSinkCallsChecked);
+  mSinkCallsChecked += calls.size();
+  return calls;
 }
 
 std::vector<Record> SimulatedController::takeRecords() {
-  auto records = recordsSnapshot();
   const std::lock_guard<std::mutex> lock(mChecksMutex);
-  return since(records, mRecordsChecked);
+  return recordsFrom(mRecordsChecked);
 }
 
 void SimulatedController::settle() {
@@ -298,20 +299,23 @@ Crossings SimulatedController::takeCrossings() {
   for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsShown)) {
     crossings.framework.push_back(confirmation.step);
   }
-  crossings.engine = since(mSinks.log().calls(), mSinkCallsShown);
-  for (const auto& call : since(pcontrol::callLog(), mCallLogShown)) {
+  crossings.engine = mSinks.log().callsFrom(mSinkCallsShown);
+  mSinkCallsShown += crossings.engine.size();
+  const auto calls = pcontrol::callLogFrom(mCallLogShown);
+  mCallLogShown += calls.size();
+  for (const auto& call : calls) {
     crossings.endedWithWrite = isWrite(call);
     if (crossings.endedWithWrite) {
       crossings.modelWrites.push_back(call);
     }
   }
-  crossings.diagnostics = since(recordsSnapshot(), mRecordsShown);
+  crossings.diagnostics = recordsFrom(mRecordsShown);
   return crossings;
 }
 
-std::vector<Record> SimulatedController::recordsSnapshot() {
+std::vector<Record> SimulatedController::recordsFrom(std::size_t& cursor) {
   const std::lock_guard<std::mutex> lock(mRecordsMutex);
-  return mRecords;
+  return since(mRecords, cursor);
 }
 
 }  // namespace vm::host

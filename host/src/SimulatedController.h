@@ -78,7 +78,8 @@ class SimulatedController : public IWorld {
   Crossings takeCrossings();
 
  private:
-  std::vector<Record> recordsSnapshot();
+  // The records from the cursor on; moves the cursor past them.
+  std::vector<Record> recordsFrom(std::size_t& cursor);
 
   std::filesystem::path mPreviousDirectory;
   std::filesystem::path mWorkingDirectory;

@@ -563,6 +563,48 @@ TEST_F(PersistModelTest, AModelFileIsCheckedWithoutBeingLoaded) {
   }
 }
 
+// A document nested far past any model is refused where the parser stands
+// at the limit, before the rest is read: 100,000 nested arrays cost no more
+// than a small model. A model at the depth limit still loads.
+TEST_F(PersistModelTest, NestingPastTheDepthLimitIsRefusedWhileParsing) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  try {
+    control::loadModelJson(deep);
+    ADD_FAILURE() << "loaded";
+  } catch (const PersistError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind("1:132: [0][0]", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("]: resources nested deeper than 64"), std::string::npos);
+  }
+  std::string model;
+  for (int level = 0; level < 64; ++level) {
+    model += R"({"type": 1, "children": [)";
+  }
+  model += R"({"type": 1, "attributes": {"ATTR_ID": {"kind": 0}}})" + std::string(64, ']');
+  for (int level = 0; level < 64; ++level) {
+    model.insert(model.size() - (63 - level), "}");
+  }
+  EXPECT_NO_THROW(control::loadModelJson(model));
+  EXPECT_THROW(control::loadModelJson(R"({"type": 1, "children": [)" + model + "]}"), PersistError);
+}
+
+// The place of a fault found after parsing is looked up in the text only
+// then; a long array of resources before it makes no difference.
+TEST_F(PersistModelTest, AFaultAfterManyResourcesIsPlacedAtItsLineAndColumn) {
+  std::string json = R"({"type": 1, "children": [)";
+  for (int index = 0; index < 20000; ++index) {
+    json += "\n" + std::string(R"({"type": 2, "attributes": {"ATTR_ID": 1}},)");
+  }
+  json += "\n" + std::string(R"({"type": 2, "attributes": {"ATTR_FOO": 1}}]})");
+  try {
+    control::loadModelJson(json);
+    ADD_FAILURE() << "loaded";
+  } catch (const PersistError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "20002:28: children[20000].attributes.ATTR_FOO: unknown attribute");
+  }
+}
+
 // Texts that are not UTF-8 (narrowed wide names) are dumped as their bytes and
 // read back unchanged.
 TEST_F(PersistModelTest, ADumpLoadsBackToTheSameModelWhateverBytesItsTextsHold) {
@@ -661,6 +703,20 @@ TEST_F(PersistModelTest, PublicOperationsAreCountedAndLogged) {
     EXPECT_EQ(control::callLog(), std::vector<std::string>{line});
     EXPECT_EQ(control::callCount() - before, 1u);
   }
+}
+
+// A reader that follows the log takes the lines from its cursor on; a cursor
+// at or past the end takes none.
+TEST_F(PersistModelTest, TheCallLogIsReadFromACursor) {
+  control::setCallLogging(true);
+  control::clearCallLog();
+  Resource::getRoot();
+  mSettings.hasAttribute(ATTR_ID);
+  Resource::getRoot();
+  EXPECT_EQ(control::callLogFrom(0), control::callLog());
+  EXPECT_EQ(control::callLogFrom(1), (std::vector<std::string>{"hasAttribute(76)", "getRoot"}));
+  EXPECT_TRUE(control::callLogFrom(3).empty());
+  EXPECT_TRUE(control::callLogFrom(7).empty());
 }
 
 TEST_F(PersistModelTest, CallsAreCountedButNotLoggedWhenLoggingIsOff) {

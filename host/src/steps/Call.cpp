@@ -30,8 +30,7 @@ Built buildCall(const YAML::Node& step, const YAML::Node& body, const StepContex
       step["result"] ? std::optional<YAML::Node>(operation->canonicalResult(step["result"]))
                      : std::nullopt;
   const bool hasResult = operation->hasResult;
-  const YAML::Node source = YAML::Clone(step);
-  return {summary, [call, expected, hasResult, source](IWorld& world, StepOutcome& outcome) {
+  return {summary, [call, expected, hasResult, source = step](IWorld& world, StepOutcome& outcome) {
             const auto result = call(world.remAccess(), world.sinks());
             outcome.recorded = recordedWithError(source, nullptr);
             if (!hasResult) {

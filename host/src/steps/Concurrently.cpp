@@ -110,8 +110,8 @@ Built buildConcurrently(const YAML::Node& step, const YAML::Node& body,
     branches.push_back({name, parseSteps(entry.second, context)});
     names += (names.empty() ? "" : ", ") + name;
   }
-  const YAML::Node source = YAML::Clone(step);
-  return {"concurrently (" + names + ")", [branches, source](IWorld& world, StepOutcome& outcome) {
+  return {"concurrently (" + names + ")",
+          [branches, source = step](IWorld& world, StepOutcome& outcome) {
             std::vector<BranchRun> runs(branches.size());
             std::vector<std::thread> threads;
             for (std::size_t i = 0; i < branches.size(); ++i) {

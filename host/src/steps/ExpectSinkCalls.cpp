@@ -23,9 +23,8 @@ Built buildNamedSinkCheck(const YAML::Node& step, const YAML::Node& body) {
   const auto expected = decodeSinkCalls(require(body, "calls", what));
   const std::optional<bool> held =
       body["held"] ? std::optional<bool>(Codec<bool>::decode(body["held"])) : std::nullopt;
-  const YAML::Node source = YAML::Clone(step);
   return {"expect-sink-calls " + name + " " + describeSinkCalls(expected),
-          [name, expected, held, source](IWorld& world, StepOutcome& outcome) {
+          [name, expected, held, source = step](IWorld& world, StepOutcome& outcome) {
             auto& sink = world.sinkBench(name);
             const bool holding = sink.holding();
             const auto calls = sink.takeCalls();

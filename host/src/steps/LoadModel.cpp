@@ -78,7 +78,8 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   std::string reason;
   for (const auto& candidate : candidates) {
     // The scenario runs in a working directory of its own: the path is made whole.
-    auto whole = fs::absolute(candidate).lexically_normal().string();
+    std::error_code error;
+    auto whole = fs::absolute(candidate, error).lexically_normal().string();
     if (context.writtenFiles->count(whole) > 0) {
       return whole;
     }

@@ -181,16 +181,16 @@ std::optional<std::string> runRecordingError(const Action& action, const YAML::N
 
 // An action that raises fails its step, unless the step says "error: <message>".
 Action withErrorExpectation(const YAML::Node& step, const Action& action) {
-  const YAML::Node source = YAML::Clone(step);
+  // The document is never changed: the step is shared, not copied.
   if (!step["error"]) {
-    return [action, source](IWorld& world, StepOutcome& outcome) {
+    return [action, source = step](IWorld& world, StepOutcome& outcome) {
       if (const auto what = runRecordingError(action, source, world, outcome)) {
         outcome.fail("raised: " + *what);
       }
     };
   }
   const auto expected = Codec<std::string>::decode(step["error"]);
-  return [action, expected, source](IWorld& world, StepOutcome& outcome) {
+  return [action, expected, source = step](IWorld& world, StepOutcome& outcome) {
     if (const auto what = runRecordingError(action, source, world, outcome)) {
       outcome.expectation(*what == expected, "error \"" + expected + "\"",
                           "error \"" + *what + "\"");

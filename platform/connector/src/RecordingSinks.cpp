@@ -42,6 +42,14 @@ std::vector<SinkCall> SinkLog::calls() const {
   return mCalls;
 }
 
+std::vector<SinkCall> SinkLog::callsFrom(std::size_t first) const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (first >= mCalls.size()) {
+    return {};
+  }
+  return {mCalls.begin() + static_cast<std::ptrdiff_t>(first), mCalls.end()};
+}
+
 std::vector<SinkCall> SinkLog::take() {
   std::lock_guard<std::mutex> lock(mMutex);
   return std::exchange(mCalls, {});

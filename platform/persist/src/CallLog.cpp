@@ -65,6 +65,15 @@ std::vector<std::string> CallLog::lines() {
   return state.lines;
 }
 
+std::vector<std::string> CallLog::linesFrom(std::size_t first) {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (first >= state.lines.size()) {
+    return {};
+  }
+  return {state.lines.begin() + static_cast<std::ptrdiff_t>(first), state.lines.end()};
+}
+
 void CallLog::clearLines() {
   WatchState& state = watchState();
   std::lock_guard<std::mutex> lock(state.mutex);

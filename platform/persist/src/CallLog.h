@@ -29,6 +29,7 @@ class CallLog {
 
   static std::uint64_t count();
   static std::vector<std::string> lines();
+  static std::vector<std::string> linesFrom(std::size_t first);
   static void clearLines();
   static void setLogging(bool on);
   static void failAt(std::uint64_t callsFromNow);

@@ -93,6 +93,10 @@ void setCallLogging(bool on) { detail::CallLog::setLogging(on); }
 
 std::vector<std::string> callLog() { return detail::CallLog::lines(); }
 
+std::vector<std::string> callLogFrom(std::size_t first) {
+  return detail::CallLog::linesFrom(first);
+}
+
 void clearCallLog() { detail::CallLog::clearLines(); }
 
 std::uint64_t callCount() { return detail::CallLog::count(); }

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,18 +35,66 @@ constexpr RemResourceTypeID kRootType{1};
 // Deeper than any real model; keeps a hostile file from exhausting the stack.
 constexpr int kMaxDepth = 64;
 
-std::string member(const std::string& place, const std::string& key) {
-  return place.empty() ? key : place + "." + key;
+struct PlaceStep {
+  std::string key;
+  std::size_t index = 0;
+  bool isIndex = false;
+
+  bool operator==(const PlaceStep& other) const {
+    return isIndex == other.isIndex && (isIndex ? index == other.index : key == other.key);
+  }
+};
+
+using PlacePath = std::vector<PlaceStep>;
+
+// Where a value stands in the document: a chain of keys and indexes up to the
+// root, kept on the walk's own stack and made into text only for an error.
+class Place {
+ public:
+  Place() = default;
+  Place(const Place& parent, std::string_view key) : mParent(&parent), mKey(key) {}
+  Place(const Place& parent, std::size_t index) : mParent(&parent), mIndex(index), mIsIndex(true) {}
+
+  // The keys and indexes from the root down, as PlaceSteps.
+  PlacePath steps() const;
+
+ private:
+  const Place* mParent = nullptr;
+  std::string_view mKey;
+  std::size_t mIndex = 0;
+  bool mIsIndex = false;
+};
+
+PlacePath Place::steps() const {
+  PlacePath path;
+  for (const Place* at = this; at->mParent != nullptr; at = at->mParent) {
+    path.push_back({std::string(at->mKey), at->mIndex, at->mIsIndex});
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// "children[2].attributes.ATTR_FOO"
+std::string placeText(const PlacePath& path) {
+  std::string text;
+  for (const auto& step : path) {
+    if (step.isIndex) {
+      text += "[" + std::to_string(step.index) + "]";
+    } else {
+      text += (text.empty() ? "" : ".") + step.key;
+    }
+  }
+  return text;
 }
 
 // A fault found in the parsed document, before its line and column are known.
 struct PlacedFault {
-  std::string place;
+  PlacePath place;
   std::string message;
 };
 
-[[noreturn]] void fail(const std::string& place, const std::string& message) {
-  throw PlacedFault{place, message};
+[[noreturn]] void fail(const Place& place, const std::string& message) {
+  throw PlacedFault{place.steps(), message};
 }
 
 bool isUtf8(const std::string& text) {
@@ -105,7 +154,7 @@ bool intFromJson(const Json& value, int& result) {
   return number >= INT_MIN && number <= INT_MAX;
 }
 
-RemResourceTypeID typeFromJson(const Json& value, const std::string& place) {
+RemResourceTypeID typeFromJson(const Json& value, const Place& place) {
   RemResourceTypeID type{};
   if (value.is_string()) {
     if (!resourceTypeFromName(value.get<std::string>(), type)) {
@@ -120,7 +169,7 @@ RemResourceTypeID typeFromJson(const Json& value, const std::string& place) {
   return static_cast<RemResourceTypeID>(number);
 }
 
-RemAttributeIDEnum attributeFromKey(const std::string& key, const std::string& place) {
+RemAttributeIDEnum attributeFromKey(const std::string& key, const Place& place) {
   RemAttributeIDEnum id{};
   if (detail::parseAttributeName(key, id)) {
     return id;
@@ -132,16 +181,16 @@ RemAttributeIDEnum attributeFromKey(const std::string& key, const std::string& p
 
 // {kind, int, text}, or {kind, int, textBytes} where the text is not UTF-8:
 // its bytes in hexadecimal, two digits a byte.
-StoredValue explicitValue(const Json& value, const std::string& place) {
+StoredValue explicitValue(const Json& value, const Place& place) {
   StoredValue result;
   if (!value.contains("kind")) {
-    fail(member(place, "kind"), "missing");
+    fail(Place(place, "kind"), "missing");
   }
   if (value.contains("text") && value.contains("textBytes")) {
-    fail(member(place, "textBytes"), "either text or textBytes, not both");
+    fail(Place(place, "textBytes"), "either text or textBytes, not both");
   }
   for (const auto& [key, field] : value.items()) {
-    const std::string fieldPlace = member(place, key);
+    const Place fieldPlace(place, key);
     if (key == "kind" || key == "int") {
       if (!intFromJson(field, key == "kind" ? result.kind : result.intValue)) {
         fail(fieldPlace, "an integer is expected");
@@ -162,7 +211,7 @@ StoredValue explicitValue(const Json& value, const std::string& place) {
   return result;
 }
 
-StoredValue valueFromJson(const Json& value, const std::string& place) {
+StoredValue valueFromJson(const Json& value, const Place& place) {
   if (value.is_boolean()) {
     return booleanValue(value.get<bool>());
   }
@@ -179,30 +228,29 @@ StoredValue valueFromJson(const Json& value, const std::string& place) {
   return integerValue(number);
 }
 
-void attributesFromJson(const Json& attributes, Node& node, const std::string& place) {
+void attributesFromJson(const Json& attributes, Node& node, const Place& place) {
   if (!attributes.is_object()) {
     fail(place, "attributes are an object");
   }
   for (const auto& [key, value] : attributes.items()) {
-    const std::string attributePlace = member(place, key);
+    const Place attributePlace(place, key);
     const RemAttributeIDEnum id = attributeFromKey(key, attributePlace);
     node.attributes[id] = valueFromJson(value, attributePlace);
   }
 }
 
-std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth);
+std::unique_ptr<Node> nodeFromJson(const Json& value, const Place& place, int depth);
 
-void childrenFromJson(const Json& children, Node& node, const std::string& place, int depth) {
+void childrenFromJson(const Json& children, Node& node, const Place& place, int depth) {
   if (!children.is_array()) {
     fail(place, "children are an array");
   }
   for (std::size_t index = 0; index < children.size(); ++index) {
-    node.children.push_back(
-        nodeFromJson(children[index], place + "[" + std::to_string(index) + "]", depth + 1));
+    node.children.push_back(nodeFromJson(children[index], Place(place, index), depth + 1));
   }
 }
 
-std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, int depth) {
+std::unique_ptr<Node> nodeFromJson(const Json& value, const Place& place, int depth) {
   if (depth > kMaxDepth) {
     fail(place, "resources nested deeper than " + std::to_string(kMaxDepth));
   }
@@ -210,16 +258,16 @@ std::unique_ptr<Node> nodeFromJson(const Json& value, const std::string& place, 
     fail(place, "a resource is an object");
   }
   if (!value.contains("type")) {
-    fail(member(place, "type"), "missing");
+    fail(Place(place, "type"), "missing");
   }
-  auto node = std::make_unique<Node>(typeFromJson(value["type"], member(place, "type")));
+  auto node = std::make_unique<Node>(typeFromJson(value["type"], Place(place, "type")));
   for (const auto& [key, field] : value.items()) {
     if (key == "attributes") {
-      attributesFromJson(field, *node, member(place, key));
+      attributesFromJson(field, *node, Place(place, key));
     } else if (key == "children") {
-      childrenFromJson(field, *node, member(place, key), depth);
+      childrenFromJson(field, *node, Place(place, key), depth);
     } else if (key != "type") {
-      fail(member(place, key), "unknown key (type, attributes and children are allowed)");
+      fail(Place(place, key), "unknown key (type, attributes and children are allowed)");
     }
   }
   return node;
@@ -255,45 +303,215 @@ class CountingIterator {
   std::size_t* mOffset;
 };
 
-// Where each place of the document starts, noted while parsing; a key met
-// twice in one object is refused there.
-class PlaceTracker {
- public:
-  PlaceTracker(const std::string& text, const std::size_t& offset) : mText(text), mOffset(offset) {}
-
-  // Where the token that ends at or before the offset read so far starts: the
-  // parser has read one character past a number or a literal, and has just
-  // read a string's closing quote or a bracket.
-  std::size_t tokenStart() const {
-    const std::string delimiters = " \t\r\n,:{}[]";
-    std::size_t at = std::min(mOffset, mText.size());
-    at = at == 0 ? 0 : at - 1;
-    while (at > 0 && std::string(" \t\r\n,:}]").find(mText[at]) != std::string::npos) {
-      --at;
-    }
-    if (mText[at] == '"') {
-      const auto open = at == 0 ? std::string::npos : mText.rfind('"', at - 1);
-      return open == std::string::npos ? at : open;
-    }
-    while (at > 0 && delimiters.find(mText[at - 1]) == std::string::npos &&
-           delimiters.find(mText[at]) == std::string::npos) {
-      --at;
-    }
-    return at;
+// Where the token that ends at or before the offset read so far starts: the
+// parser has read one character past a number or a literal, and has just read
+// a string's closing quote or a bracket.
+std::size_t tokenStart(const std::string& text, std::size_t offset) {
+  const std::string delimiters = " \t\r\n,:{}[]";
+  std::size_t at = std::min(offset, text.size());
+  at = at == 0 ? 0 : at - 1;
+  while (at > 0 && std::string(" \t\r\n,:}]").find(text[at]) != std::string::npos) {
+    --at;
   }
+  if (text[at] == '"') {
+    const auto open = at == 0 ? std::string::npos : text.rfind('"', at - 1);
+    return open == std::string::npos ? at : open;
+  }
+  while (at > 0 && delimiters.find(text[at - 1]) == std::string::npos &&
+         delimiters.find(text[at]) == std::string::npos) {
+    --at;
+  }
+  return at;
+}
+
+// A fault whose line and column are known.
+struct LocatedFault {
+  std::size_t offset;
+  std::string place;
+  std::string message;
+};
+
+// The containers open at the parser's position, and so the place of the value
+// or key it reads. Only the open containers are kept: memory follows the
+// depth, which the first pass bounds.
+class OpenContainers {
+ public:
+  struct Frame {
+    bool array;
+    std::size_t nextIndex;
+    std::string pendingKey;
+    std::set<std::string> keys;
+  };
+
+  void open(bool array) { mFrames.push_back({array, 0, {}, {}}); }
+  void close() { mFrames.pop_back(); }
+  bool empty() const { return mFrames.empty(); }
+  std::size_t depth() const { return mFrames.size(); }
+  Frame& innermost() { return mFrames.back(); }
+
+  // Counts a value that starts in the innermost container; true when that
+  // container is an array (an object's value is placed by its key).
+  bool enterValue() {
+    if (mFrames.empty() || !mFrames.back().array) {
+      return false;
+    }
+    ++mFrames.back().nextIndex;
+    return true;
+  }
+
+  // The innermost container's current child: its last key or index.
+  PlaceStep currentStep() const { return stepIn(mFrames.back()); }
+
+  // The place of the innermost container's current child, as text.
+  std::string currentPlace() const {
+    PlacePath path;
+    for (const auto& frame : mFrames) {
+      path.push_back(stepIn(frame));
+    }
+    return placeText(path);
+  }
+
+ private:
+  static PlaceStep stepIn(const Frame& frame) {
+    return frame.array ? PlaceStep{{}, frame.nextIndex - 1, true}
+                       : PlaceStep{frame.pendingKey, 0, false};
+  }
+
+  std::vector<Frame> mFrames;
+};
+
+// What is wrong where the JSON parser stopped, in the file's terms rather than
+// the parser's own: the text ended early, or a character that has no place
+// there.
+std::string notJsonReason(const std::string& text, std::size_t at) {
+  if (text.find_first_not_of(" \t\r\n", at) == std::string::npos) {
+    return "the text ends before the JSON value does";
+  }
+  const auto character = static_cast<unsigned char>(text[at]);
+  if (character < 0x20 || character >= 0x7F) {
+    return "unexpected byte 0x" + hexOf(text.substr(at, 1));
+  }
+  return "unexpected \"" + text.substr(at, 1) + "\"";
+}
+
+// The first pass: builds the document from the parser's events (the DOM
+// parser with a callback scans a whole array at the end of each of its
+// objects, which makes a long array quadratic) and refuses, where the parser
+// stands, a document nested deeper than any model of kMaxDepth resources and a
+// key met twice in one object.
+class CheckedDocument : public nlohmann::json_sax<Json> {
+ public:
+  // A resource's object at kMaxDepth levels, its attributes and an explicit value.
+  static constexpr std::size_t kMaxNesting = 2 * kMaxDepth + 2;
+
+  CheckedDocument(const std::string& text, const std::size_t& offset)
+      : mText(text), mOffset(offset) {}
+
+  Json take() { return std::move(mRoot); }
+
+  bool null() override { return add(nullptr); }
+  bool boolean(bool value) override { return add(value); }
+  bool number_integer(number_integer_t value) override { return add(value); }
+  bool number_unsigned(number_unsigned_t value) override { return add(value); }
+  bool number_float(number_float_t value, const string_t&) override { return add(value); }
+  bool string(string_t& value) override { return add(std::move(value)); }
+  bool binary(binary_t& value) override { return add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) override { return open(Json::object(), false); }
+  bool start_array(std::size_t) override { return open(Json::array(), true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& name) override {
+    auto& frame = mOpen.innermost();
+    frame.pendingKey = name;
+    if (!frame.keys.insert(name).second) {
+      refuse(mOpen.currentPlace(), "the key \"" + name + "\" appears twice in one object");
+    }
+    return true;
+  }
+
+  // A number beyond every integer and double (1e400) is refused where it
+  // stands; anything else is not JSON, said in the file's terms.
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    constexpr int kNumberOverflow = 406;
+    if (error.id == kNumberOverflow) {
+      throw LocatedFault{tokenStart(mText, mOffset), "",
+                         "not a model: a number beyond every integer and double"};
+    }
+    const std::size_t at = position == 0 ? 0 : position - 1;
+    throw LocatedFault{at, "", "not JSON: " + notJsonReason(mText, at)};
+  }
+
+ private:
+  // The value goes into the innermost container; the containers above it
+  // do not change meanwhile, so the pointers to them stay valid.
+  Json* add(Json value) {
+    if (mContainers.empty()) {
+      mRoot = std::move(value);
+      return &mRoot;
+    }
+    mOpen.enterValue();
+    Json& container = *mContainers.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    return &(container[mOpen.innermost().pendingKey] = std::move(value));
+  }
+
+  bool open(Json container, bool array) {
+    if (mContainers.size() > kMaxNesting) {
+      refuse(mOpen.empty() ? std::string() : mOpen.currentPlace(),
+             "resources nested deeper than " + std::to_string(kMaxDepth));
+    }
+    mContainers.push_back(add(std::move(container)));
+    mOpen.open(array);
+    return true;
+  }
+
+  bool close() {
+    mContainers.pop_back();
+    mOpen.close();
+    return true;
+  }
+
+  [[noreturn]] void refuse(const std::string& place, const std::string& message) const {
+    throw LocatedFault{tokenStart(mText, mOffset), place, message};
+  }
+
+  const std::string& mText;
+  const std::size_t& mOffset;
+  Json mRoot;
+  std::vector<Json*> mContainers;
+  OpenContainers mOpen;
+};
+
+// The second pass, for a fault found in the parsed document: parses the text
+// again and finds where the place starts (for a key, where the key starts),
+// or the nearest place that holds it.
+class PlaceFinder {
+ public:
+  PlaceFinder(const std::string& text, const std::size_t& offset, const PlacePath& target)
+      : mText(text), mOffset(offset), mTarget(target) {}
+
+  // Stops the parse once the whole place is found.
+  struct Found {};
 
   bool event(Json::parse_event_t event, const Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start:
-        mFrames.push_back({event == Json::parse_event_t::array_start, enter(), {}, {}, 0});
+        enter();
+        mOpen.open(event == Json::parse_event_t::array_start);
         break;
       case Json::parse_event_t::object_end:
       case Json::parse_event_t::array_end:
-        mFrames.pop_back();
+        mOpen.close();
         break;
       case Json::parse_event_t::key:
-        key(parsed.get<std::string>());
+        mOpen.innermost().pendingKey = parsed.get<std::string>();
+        match();
         break;
       case Json::parse_event_t::value:
         enter();
@@ -302,54 +520,38 @@ class PlaceTracker {
     return true;
   }
 
-  // The offset of a place, or of the nearest place that holds it.
-  std::size_t offsetOf(std::string place) const {
-    for (;;) {
-      const auto found = mStarts.find(place);
-      if (found != mStarts.end() || place.empty()) {
-        return found != mStarts.end() ? found->second : 0;
-      }
-      const auto cut = place.find_last_of(".[");
-      place = cut == std::string::npos ? std::string() : place.substr(0, cut);
-    }
-  }
+  std::size_t offset() const { return mBest; }
 
  private:
-  struct Frame {
-    bool array;
-    std::string place;
-    std::set<std::string> keys;
-    std::string pendingKey;
-    int nextIndex;
-  };
-
-  // The place of the value that starts here, noted at its first character.
-  std::string enter() {
-    std::string place;
-    if (!mFrames.empty()) {
-      auto& parent = mFrames.back();
-      place = parent.array ? parent.place + "[" + std::to_string(parent.nextIndex++) + "]"
-                           : member(parent.place, parent.pendingKey);
+  void enter() {
+    if (mOpen.empty()) {
+      mBest = tokenStart(mText, mOffset);
+      return;
     }
-    mStarts.emplace(place, tokenStart());
-    return place;
+    if (mOpen.enterValue()) {
+      match();
+    }
   }
 
-  void key(const std::string& name) {
-    auto& frame = mFrames.back();
-    const auto place = member(frame.place, name);
-    if (!frame.keys.insert(name).second) {
-      mStarts[place] = tokenStart();
-      fail(place, "the key \"" + name + "\" appears twice in one object");
+  // The current child at depth d extends a match of the d steps above it.
+  void match() {
+    const std::size_t above = mOpen.depth() - 1;
+    mMatched = std::min(mMatched, above);
+    if (mMatched == above && above < mTarget.size() && mTarget[above] == mOpen.currentStep()) {
+      mMatched = above + 1;
+      mBest = tokenStart(mText, mOffset);
+      if (mMatched == mTarget.size()) {
+        throw Found{};
+      }
     }
-    mStarts.emplace(place, tokenStart());
-    frame.pendingKey = name;
   }
 
   const std::string& mText;
   const std::size_t& mOffset;
-  std::vector<Frame> mFrames;
-  std::map<std::string, std::size_t> mStarts;
+  const PlacePath& mTarget;
+  OpenContainers mOpen;
+  std::size_t mMatched = 0;
+  std::size_t mBest = 0;
 };
 
 std::string lineAndColumn(const std::string& text, std::size_t offset) {
@@ -371,47 +573,43 @@ std::string lineAndColumn(const std::string& text, std::size_t offset) {
                      (place.empty() ? std::string("model") : place) + ": " + message);
 }
 
-// What is wrong where the JSON parser stopped, in the file's terms rather than
-// the parser's own: the text ended early, or a character that has no place
-// there.
-std::string notJsonReason(const std::string& text, std::size_t at) {
-  if (text.find_first_not_of(" \t\r\n", at) == std::string::npos) {
-    return "the text ends before the JSON value does";
+std::size_t offsetOf(const std::string& text, const PlacePath& place) {
+  std::size_t offset = 0;
+  PlaceFinder finder(text, offset, place);
+  try {
+    // The document again; only the events count.
+    const Json again = Json::parse(CountingIterator(text.data(), &offset),
+                                   CountingIterator(text.data() + text.size(), &offset),
+                                   [&finder](int, Json::parse_event_t event, Json& parsed) {
+                                     return finder.event(event, parsed);
+                                   });
+  } catch (const PlaceFinder::Found&) {
   }
-  const auto character = static_cast<unsigned char>(text[at]);
-  if (character < 0x20 || character >= 0x7F) {
-    return "unexpected byte 0x" + hexOf(text.substr(at, 1));
+  return finder.offset();
+}
+
+Json parseChecked(const std::string& text) {
+  std::size_t offset = 0;
+  CheckedDocument document(text, offset);
+  try {
+    Json::sax_parse(CountingIterator(text.data(), &offset),
+                    CountingIterator(text.data() + text.size(), &offset), &document);
+  } catch (const LocatedFault& fault) {
+    refuse(text, fault.offset, fault.place, fault.message);
   }
-  return "unexpected \"" + text.substr(at, 1) + "\"";
+  return document.take();
 }
 
 std::unique_ptr<Node> modelFromText(const std::string& text) {
-  std::size_t offset = 0;
-  PlaceTracker places(text, offset);
-  Json document;
+  const Json document = parseChecked(text);
   try {
-    document = Json::parse(CountingIterator(text.data(), &offset),
-                           CountingIterator(text.data() + text.size(), &offset),
-                           [&places](int, Json::parse_event_t event, Json& parsed) {
-                             return places.event(event, parsed);
-                           });
-  } catch (const PlacedFault& fault) {
-    refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
-  } catch (const Json::parse_error& error) {
-    const std::size_t at = error.byte == 0 ? 0 : error.byte - 1;
-    refuse(text, at, "", "not JSON: " + notJsonReason(text, at));
-  } catch (const Json::exception&) {
-    // A number beyond every integer and double (1e400) is refused where it stands.
-    refuse(text, places.tokenStart(), "", "not a model: a number beyond every integer and double");
-  }
-  try {
-    auto root = nodeFromJson(document, "", 0);
+    auto root = nodeFromJson(document, Place(), 0);
     if (root->type != kRootType) {
-      fail("type", "the top resource must be RES_MODULAR_RESOURCE_MODEL");
+      fail(Place(Place(), "type"), "the top resource must be RES_MODULAR_RESOURCE_MODEL");
     }
     return root;
   } catch (const PlacedFault& fault) {
-    refuse(text, places.offsetOf(fault.place), fault.place, fault.message);
+    refuse(text, offsetOf(text, fault.place), placeText(fault.place), fault.message);
   }
 }
 

@@ -36,6 +36,8 @@ class SinkLog {
  public:
   void append(const SinkCall& call);
   std::vector<SinkCall> calls() const;
+  // The calls from the first-th on (counted from 0), without copying the ones before.
+  std::vector<SinkCall> callsFrom(std::size_t first) const;
   // The calls since the last take, and forgets them.
   std::vector<SinkCall> take();
   std::size_t size() const;

@@ -102,6 +102,9 @@ std::vector<std::string> registeredClients();
 // "setMultipleAttributesByPath(22,false)", "update", ... Off by default.
 void setCallLogging(bool on);
 std::vector<std::string> callLog();
+// The lines from the first-th on (counted from 0), without copying the ones
+// before it: a reader that follows a long log takes each line once.
+std::vector<std::string> callLogFrom(std::size_t first);
 void clearCallLog();
 // How many public operations have been made since the last reset (always counted).
 std::uint64_t callCount();

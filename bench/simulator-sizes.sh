@@ -1,0 +1,49 @@
+#!/bin/sh
+# The simulator's cost against the size of its input: a model of N resources
+# under the root loaded by load-model, and a scenario of N trivial steps, each
+# run once with its wall time and peak memory. The inputs are generated into a
+# temporary directory, never kept.
+# Usage: bench/simulator-sizes.sh [BUILD_DIR] [SIZES...]   (default: build 10000 100000 1000000)
+set -eu
+
+build="${1:-build}"
+[ $# -gt 0 ] && shift
+sizes="${*:-10000 100000 1000000}"
+host="$build/bin/remaccess-host"
+fixture="$(cd "$(dirname "$0")/../host/scenarios/fixtures" && pwd)/controller.json"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Wall seconds and peak resident kilobytes of one quiet run.
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$host" --quiet "$1" >/dev/null
+  cat "$work/time"
+}
+
+model() {
+  awk -v n="$1" 'BEGIN {
+    printf "{\"type\": \"RES_MODULAR_RESOURCE_MODEL\", \"children\": [\n"
+    for (i = 0; i < n; ++i) {
+      printf "{\"type\": \"RES_TRAY\", \"attributes\": {\"ATTR_ID\": %d}}%s\n", i, (i + 1 < n ? "," : "")
+    }
+    printf "]}\n"
+  }' >"$work/model.json"
+  printf 'steps:\n  - load-model: %s\n' "$work/model.json" >"$work/load.yaml"
+  measure "$work/load.yaml"
+}
+
+# The shipped controller model first, so that the calls find their settings.
+steps() {
+  awk -v n="$1" -v step="$2" -v model="$fixture" 'BEGIN {
+    print "setup:\n  - load-model: " model "\nsteps:"
+    for (i = 0; i < n; ++i) print "  - " step
+  }' >"$work/steps.yaml"
+  measure "$work/steps.yaml"
+}
+
+printf '%-9s %-28s %-28s %-28s\n' size "load-model (s, KB)" "expect-marker steps (s, KB)" \
+  "call steps (s, KB)"
+for size in $sizes; do
+  printf '%-9s %-28s %-28s %-28s\n' "$size" "$(model "$size")" \
+    "$(steps "$size" 'expect-marker: absent')" "$(steps "$size" 'call: getShiftingOffset')"
+done

@@ -1,0 +1,98 @@
+// Scenario texts crafted to exhaust the parser: alias cycles, alias
+// expansion, deep nesting and names the file system cannot look up. Each is
+// refused at its place, before anything runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Scenario.h"
+#include "ScenarioError.h"
+
+namespace vm::host {
+namespace {
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) {
+    all += text;
+  }
+  return all;
+}
+
+// Each level stands for two of the level below: 2^30 steps from 30 lines;
+// the thirteenth brings the aliased nodes past the bound.
+std::string aliasDoubling(int levels) {
+  std::string text = "description:\n  - &a0 [{expect-marker: absent}]\n";
+  for (int level = 1; level <= levels; ++level) {
+    const auto below = "*a" + std::to_string(level - 1);
+    text += "  - &a" + std::to_string(level);
+    text += " [{concurrently: {x: " + below;
+    text += ", y: " + below + "}}]\n";
+  }
+  text += "steps: *a" + std::to_string(levels) + "\n";
+  return text;
+}
+
+struct HostileCase {
+  const char* label;
+  std::string text;
+  std::string expected;  // the message's start: file, line, column and what was expected
+};
+
+class HostileScenarioTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileScenarioTest, IsRefusedAtItsPlace) {
+  try {
+    parseScenario(GetParam().text, "s.yaml");
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()).substr(0, GetParam().expected.size()), GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostileScenarioTest,
+    ::testing::Values(
+        HostileCase{"AliasCycle", "steps: &x [ {concurrently: {a: *x, b: *x}} ]\n",
+                    "s.yaml:1:32: expected an alias to a node outside it"},
+        HostileCase{"AliasCycleInAnInlineModel",
+                    "steps:\n  - load-model: &m\n      type: RES_MODULAR_RESOURCE_MODEL\n"
+                    "      children: [*m]\n",
+                    "s.yaml:4:18: expected an alias to a node outside it"},
+        HostileCase{"AliasExpansion", aliasDoubling(30),
+                    "s.yaml:15:30: expected aliases to stand for at most 100000 nodes"},
+        HostileCase{"NestedPastTheLimit",
+                    "steps:\n  - call: setTray\n    args: " + repeated("[", 300) +
+                        repeated("]", 300) + "\n",
+                    "s.yaml:3:264: expected collections nested at most 256 deep"},
+        HostileCase{"NestedFarPastTheLimit",
+                    "steps: " + repeated("[", 100000) + repeated("]", 100000) + "\n",
+                    "s.yaml:1:263: expected collections nested at most 256 deep"},
+        HostileCase{"OverLongFixtureName",
+                    "steps:\n  - load-model: " + repeated("a", 5000) + ".json\n",
+                    "s.yaml:2:17: expected a readable model fixture"}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) {
+      return std::string(param.param.label);
+    });
+
+// Aliases within the bounds keep working: a list of steps written once and
+// used twice.
+TEST(HostileScenarioTest, AnAliasOutsideItsNodeIsAccepted) {
+  const auto scenario = parseScenario(
+      "setup: &twice [{expect-marker: absent}, {expect-marker: absent}]\nsteps: *twice\n",
+      "s.yaml");
+  EXPECT_EQ(scenario.steps.size(), 2u);
+}
+
+TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
+  const auto name = "/tmp/" + repeated("b", 5000) + ".yaml";
+  try {
+    loadScenarioFile(name);
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()), name + ": expected a readable scenario file");
+  }
+}
+
+}  // namespace
+}  // namespace vm::host
