@@ -2,8 +2,10 @@
 // expansion, deep nesting and names the file system cannot look up. Each is
 // refused at its place, before anything runs.
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <string>
+#include <system_error>
 
 #include "Scenario.h"
 #include "ScenarioError.h"
@@ -90,7 +92,8 @@ TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
     loadScenarioFile(name);
     FAIL() << "accepted";
   } catch (const ScenarioError& error) {
-    EXPECT_EQ(std::string(error.what()), name + ": expected a readable scenario file");
+    EXPECT_EQ(std::string(error.what()), name + ": expected a readable scenario file: " +
+                                             std::generic_category().message(ENAMETOOLONG));
   }
 }
 
