@@ -83,14 +83,17 @@ class SinkWindows {
   // A call that reached a sink, retired or not.
   void check(bool retired, long sink, int setting, int value) {
     ++mCalls;
-    if (!retired) {
-      return;
+    if (retired) {
+      violation(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
+                " reached sink " + std::to_string(sink) + " after its replacement had returned");
     }
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (mViolations.size() < 10) {
-      mViolations.push_back(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
-                            " reached sink " + std::to_string(sink) +
-                            " after its replacement had returned");
+  }
+
+  // A setter that waited has returned with calls still running in the sink it replaced.
+  void checkNoneRunning(long sink, long running) {
+    if (running != 0) {
+      violation(mKind + " sink " + std::to_string(sink) + " still had " + std::to_string(running) +
+                " calls running when its replacement returned");
     }
   }
 
@@ -103,6 +106,13 @@ class SinkWindows {
   }
 
  private:
+  void violation(std::string text) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mViolations.size() < 10) {
+      mViolations.push_back(std::move(text));
+    }
+  }
+
   const std::string mKind;
   std::atomic<long> mSinks{0};
   std::atomic<long> mCalls{0};
@@ -110,20 +120,36 @@ class SinkWindows {
   std::vector<std::string> mViolations;
 };
 
-// A sink that checks every call against its own retirement.
+// A sink that checks every call against its own retirement. The sink thread
+// hands sinks over from outside any sink call, so its setter waits for the
+// calls running in the old sink: none may be running once it has returned.
 class WindowedSink {
  public:
   explicit WindowedSink(SinkWindows& windows) : mWindows(windows), mId(windows.nextSink()) {}
   // The setter that replaced or removed this sink has returned.
-  void retire() { mRetired.store(true); }
+  void retire() {
+    mRetired.store(true);
+    mWindows.checkNoneRunning(mId, mRunning.load());
+  }
 
  protected:
+  // Counts the call as running until the guard it returns goes.
+  struct Running {
+    explicit Running(std::atomic<long>& running) : mCount(running) { ++mCount; }
+    ~Running() { --mCount; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    std::atomic<long>& mCount;
+  };
+
   void arrived(int setting, int value) { mWindows.check(mRetired.load(), mId, setting, value); }
+  std::atomic<long>& running() { return mRunning; }
 
  private:
   SinkWindows& mWindows;
   const long mId;
   std::atomic<bool> mRetired{false};
+  std::atomic<long> mRunning{0};
 };
 
 class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
@@ -131,6 +157,7 @@ class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
   using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDFDSetting(int setting, int value) override {
+    const Running running(this->running());
     arrived(setting, value);
     return true;
   }
@@ -141,10 +168,12 @@ class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSi
   using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDynamicDeviceSetting(int setting, int value) override {
+    const Running running(this->running());
     arrived(setting, value);
     return true;
   }
   bool setGradationAdjustmentDuringPrinting(int value) override {
+    const Running running(this->running());
     arrived(kGradation, value);
     return true;
   }
