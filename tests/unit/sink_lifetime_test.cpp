@@ -3,6 +3,7 @@
 // under a call running in it, and a sink may call back into the module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -455,6 +456,47 @@ TEST_F(SinkLifetimeTest, TwoSinksReplacingEachOtherFromInsideTheirCallsDoNotDead
   EXPECT_EQ(dfdSink->log().size(), dfdHeard);
   EXPECT_EQ(nextDynamic->log().take(), Calls{dynamicSetting(0, 5)});
   EXPECT_EQ(nextDfd->log().size(), 4U);
+  expectNoDeliveryErrors();
+}
+
+// A sink that raises something that is not a std::exception, on the
+// persistence client's and on the engine information's delivery thread: the
+// delivery traces it and the next change is still forwarded.
+TEST_F(SinkLifetimeTest, ASinkRaisingWhatIsNotAStdExceptionIsTracedOnBothDeliveryThreads) {
+  struct NotAStdException {};
+  auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+  auto dfdSink = std::make_shared<ScriptedDFDSink>();
+  setDynamicSink(dynamicSink);
+  setDfdSink(dfdSink);
+  mModule->sendAllDFDSettings();
+  dynamicSink->at(dynamicSink->log().size() + 1, [] { throw NotAStdException(); });
+  dfdSink->at(dfdSink->log().size() + 1, [] { throw NotAStdException(); });
+  dus::clearRecords();
+
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+  changeItem("dfd_in_velocity", 250);
+
+  const auto notified =
+      recordsOf(dus::RecordKind::Trace, "ChangedAttributeHandler::attributeChanged");
+  ASSERT_EQ(notified.size(), 1U);
+  EXPECT_EQ(notified[0].message,
+            "Change of attribute " +
+                std::to_string(static_cast<int>(ATTR_COLOR_CAST_CORRECTION_BLACK)) +
+                " not forwarded to the engine: an error that is not a std::exception");
+  const auto updated = recordsOf(dus::RecordKind::Trace, "RemDFDSettings::update");
+  EXPECT_EQ(std::count_if(updated.begin(), updated.end(),
+                          [](const auto& record) {
+                            return record.message ==
+                                   "REM update not forwarded to the engine: an error that is not a "
+                                   "std::exception";
+                          }),
+            1);
+  dynamicSink->log().clear();
+  dfdSink->log().clear();
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
+  changeItem("dfd_in_velocity", 260);
+  EXPECT_EQ(dynamicSink->log().take(), Calls{dynamicSetting(0, 5)});
+  EXPECT_EQ(dfdSink->log().take(), Calls{connector::dfdSetting(44, 260)});
   expectNoDeliveryErrors();
 }
 
