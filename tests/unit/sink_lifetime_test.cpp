@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -456,6 +457,100 @@ TEST_F(SinkLifetimeTest, TwoSinksReplacingEachOtherFromInsideTheirCallsDoNotDead
   EXPECT_EQ(dfdSink->log().size(), dfdHeard);
   EXPECT_EQ(nextDynamic->log().take(), Calls{dynamicSetting(0, 5)});
   EXPECT_EQ(nextDfd->log().size(), 4U);
+  expectNoDeliveryErrors();
+}
+
+// The number of the first persistence operation logged as line while run
+// runs, counted from its start (1 = its first operation); 0 when none is.
+std::uint64_t operationNumberOf(const std::string& line, const std::function<void()>& run) {
+  persist::setCallLogging(true);
+  persist::clearCallLog();
+  run();
+  const std::vector<std::string> log = persist::callLog();
+  persist::setCallLogging(false);
+  const auto found = std::find(log.begin(), log.end(), line);
+  return found == log.end() ? 0 : static_cast<std::uint64_t>(found - log.begin()) + 1;
+}
+
+// The sink is replaced or removed on the full send's own thread while the
+// gradation value is read back: the old sink gets no gradation value.
+TEST_F(SinkLifetimeTest, ASinkReplacedDuringTheGradationReadBackGetsNoGradation) {
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "removed");
+    auto old = std::make_shared<ScriptedDynamicSink>();
+    auto next = replace ? std::make_shared<ScriptedDynamicSink>() : nullptr;
+    setDynamicSink(old);
+    const std::uint64_t readBack = operationNumberOf(
+        "getAttribute(" + std::to_string(static_cast<int>(ATTR_GRADATION_ADJ_DURING_PRINTING)) +
+            ",false)",
+        [this] { mModule->sendAllDynamicDeviceSettings(); });
+    ASSERT_NE(readBack, 0U);
+    const Calls complete = old->log().take();
+    const connector::SinkCall gradation = complete[complete.size() - 3];
+    ASSERT_EQ(gradation, connector::gradation(4));
+    persist::atCall(readBack, [&] { setDynamicSink(next); });
+
+    mModule->sendAllDynamicDeviceSettings();
+
+    const Calls heard = old->log().take();
+    EXPECT_EQ(heard, Calls(complete.begin(), complete.end() - 3));
+    expectNoDeliveryErrors();
+  }
+}
+
+// The second subscription of a new object fails while a change is being
+// delivered to the first one, whose new sink asks for the upgrade policy
+// (which takes the lock): the construction is not under the lock, so the
+// failed construction's unsubscribing waits for that delivery and the
+// setter's error reaches its caller.
+TEST_F(SinkLifetimeTest, AFailedConstructionWaitsForADeliveryWhoseSinkTakesTheLock) {
+  const Watchdog watchdog("a failed construction beside a delivery that takes the lock");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+  const std::uint64_t second = [this] {
+    persist::setCallLogging(true);
+    persist::clearCallLog();
+    setDynamicSink(std::make_shared<ScriptedDynamicSink>());
+    const std::vector<std::string> log = persist::callLog();
+    persist::setCallLogging(false);
+    std::uint64_t number = 0;
+    int subscriptions = 0;
+    for (const std::string& line : log) {
+      ++number;
+      if (line == "subscribeAttributeChanged" && ++subscriptions == 2) {
+        return number;
+      }
+    }
+    return std::uint64_t{0};
+  }();
+  ASSERT_NE(second, 0U);
+  auto failing = std::make_shared<ScriptedDynamicSink>();
+  Signal inCall;
+  bool asked = false;
+  failing->at(1, [&] {
+    inCall.set();
+    mModule->isUpgradingPolicyManual();
+    asked = true;
+  });
+  persist::atCall(second, [&] {
+    persist::writeAttribute(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                            persist::integerValue(6));
+    inCall.wait("the new sink's call in the delivery");
+  });
+  persist::failAtCall(second);
+
+  std::string error;
+  try {
+    setDynamicSink(failing);
+  } catch (const std::exception& raised) {
+    error = raised.what();
+  }
+  persist::waitForNotifications();
+
+  EXPECT_EQ(error, "persistence fault injected at subscribeAttributeChanged");
+  EXPECT_TRUE(asked);
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 7);
+  EXPECT_EQ(failing->log().take(), Calls{dynamicSetting(0, 6)});
   expectNoDeliveryErrors();
 }
 
