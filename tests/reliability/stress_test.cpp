@@ -73,12 +73,62 @@ class Activities {
   std::vector<std::atomic<const char*>> mActivities;
 };
 
+// Lets a sink call now and then stay in the sink until the sink thread's next
+// handover has begun, so that calls are running as setters start: a setter
+// that waits for them returns after them, one that does not wait is seen
+// returning with the call still running. No call is held while a handover
+// runs (its setter may be waiting for that call), nor on the sink thread
+// itself, and every hold ends once the sink thread is done.
+class HandoverClock {
+ public:
+  // Every this many calls of one sink, on another thread than the sink thread, is held.
+  static constexpr long kHeldEvery = 8;
+
+  void setSinkThread(std::thread::id id) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mSinkThread = id;
+  }
+  void handoverStarts() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    ++mStarted;
+    mHandingOver = true;
+    mChanged.notify_all();
+  }
+  void handoverEnds() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mHandingOver = false;
+  }
+  void stop() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mStopped = true;
+    mChanged.notify_all();
+  }
+  void holdUntilTheNextHandover() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mHandingOver || mSinkThread == std::this_thread::get_id()) {
+      return;
+    }
+    const long seen = mStarted;
+    mChanged.wait(lock, [&] { return mStopped || mStarted != seen; });
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::thread::id mSinkThread;
+  long mStarted = 0;
+  bool mHandingOver = false;
+  bool mStopped = false;
+};
+
 // The sinks of one kind that the connector hands over. Each sink is told when
 // the setter that replaced or removed it has returned; from then on it must
 // hear nothing, from any thread: any later call is a violation of that sink.
 class SinkWindows {
  public:
-  explicit SinkWindows(std::string kind) : mKind(std::move(kind)) {}
+  SinkWindows(std::string kind, HandoverClock& clock) : mKind(std::move(kind)), mClock(clock) {}
+
+  HandoverClock& clock() { return mClock; }
 
   // A call that reached a sink, retired or not.
   void check(bool retired, long sink, int setting, int value) {
@@ -114,6 +164,7 @@ class SinkWindows {
   }
 
   const std::string mKind;
+  HandoverClock& mClock;
   std::atomic<long> mSinks{0};
   std::atomic<long> mCalls{0};
   mutable std::mutex mMutex;
@@ -142,7 +193,12 @@ class WindowedSink {
     std::atomic<long>& mCount;
   };
 
-  void arrived(int setting, int value) { mWindows.check(mRetired.load(), mId, setting, value); }
+  void arrived(int setting, int value) {
+    mWindows.check(mRetired.load(), mId, setting, value);
+    if (++mArrivals % HandoverClock::kHeldEvery == 0) {
+      mWindows.clock().holdUntilTheNextHandover();
+    }
+  }
   std::atomic<long>& running() { return mRunning; }
 
  private:
@@ -150,6 +206,7 @@ class WindowedSink {
   const long mId;
   std::atomic<bool> mRetired{false};
   std::atomic<long> mRunning{0};
+  std::atomic<long> mArrivals{0};
 };
 
 class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
@@ -187,10 +244,14 @@ class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSi
 template <class Sink>
 class InstalledSink {
  public:
+  explicit InstalledSink(HandoverClock& clock) : mClock(clock) {}
+
   // Hands over next (or none) through set, then retires the sink it replaced.
   template <class Setter>
   void handOver(std::shared_ptr<Sink> next, Setter set) {
+    mClock.handoverStarts();
     set(next);
+    mClock.handoverEnds();
     if (mCurrent) {
       mCurrent->retire();
     }
@@ -198,6 +259,7 @@ class InstalledSink {
   }
 
  private:
+  HandoverClock& mClock;
   std::shared_ptr<Sink> mCurrent;
 };
 
@@ -316,8 +378,9 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
                                           "engine information", "policy"};
   const std::size_t kSinkThread = kConnectorThreads;
   Activities activities(names.size());
-  SinkWindows windows("DFD setting");
-  SinkWindows dynamicWindows("dynamic setting");
+  HandoverClock clock;
+  SinkWindows windows("DFD setting", clock);
+  SinkWindows dynamicWindows("dynamic setting", clock);
   int lastOperatorBlack = 0;
   int lastOperatorFading = 0;
   int lastOperatorShredding = 0;
@@ -574,8 +637,8 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   };
 
   // The connector replaces and removes both sinks, and asks for full sends.
-  InstalledSink<WindowedDFDSink> dfdSink;
-  InstalledSink<WindowedDynamicSink> dynamicSink;
+  InstalledSink<WindowedDFDSink> dfdSink(clock);
+  InstalledSink<WindowedDynamicSink> dynamicSink(clock);
   const auto setDfdSink = [&](const std::shared_ptr<WindowedDFDSink>& sink) {
     access().setDFDSettingsSink(sink);
   };
@@ -583,6 +646,12 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     access().setDynamicDeviceSettingsSink(sink);
   };
   const auto sinks = [&] {
+    clock.setSinkThread(std::this_thread::get_id());
+    // Held calls end with the sink thread, however it ends.
+    struct StopOnExit {
+      HandoverClock& clock;
+      ~StopOnExit() { clock.stop(); }
+    } const stopOnExit{clock};
     std::mt19937 random(seed + 100);
     for (int i = 0; i < kSinkChanges; ++i) {
       switch (random() % 6) {
