@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   world.start();
   vm::bench::registerResourceAccess();
   vm::bench::registerSettings();
+  vm::bench::registerReplacementUnderLoad();
 
   if (options.instructions > 0) {
     vm::bench::runInstructionCounts(options.instructions);
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     const vm::bench::MemoryResult memory =
         vm::bench::measureNotificationMemory(options.notifications);
     reporter.printSummary(std::cout, memory, vm::bench::unavailableOperations());
+    vm::bench::printReplacementUnderLoad(std::cout);
   }
 
   world.stop();
