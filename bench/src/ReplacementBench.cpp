@@ -1,6 +1,7 @@
 // The latency of a sink replacement while the connector's threads use the
 // settings object without pause and the notification thread delivers, beside
-// the lock wait of isUpgradingPolicyManual in the same run.
+// the lock wait of isUpgradingPolicyManual in the same run; and the two
+// steps every forwarding path adds for it: the slot's load and the gate's pass.
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "Harness.h"
+#include "inflightgate.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
+#include "sharedslot.h"
 
 namespace vm::bench {
 namespace {
@@ -126,9 +129,42 @@ void printDistribution(std::ostream& out, const char* name, std::vector<double> 
   out << line;
 }
 
+// What the slot holds in the bench: an object of the module's kind of ownership.
+struct SlotHeld : std::enable_shared_from_this<SlotHeld> {
+  int value = 0;
+};
+
+struct SlotAndGate {
+  zel::dvcprx::vosk_morvek::SharedSlot<SlotHeld> slot;
+  std::shared_ptr<SlotHeld> plain = std::make_shared<SlotHeld>();
+  zel::dvcprx::vosk_morvek::InFlightGate gate;
+};
+
+// The slot's load against a plain shared-pointer copy; the gate's pass (in
+// and out of an open gate) against nothing.
+void registerSlotAndGate() {
+  const auto parts = std::make_shared<SlotAndGate>();
+  parts->slot.exchange(parts->plain);
+  const ModelShape standard;
+  registerPair(
+      "slotLoad", standard, [parts] { benchmark::DoNotOptimize(parts->slot.load()); },
+      [parts] {
+        std::shared_ptr<SlotHeld> copy = parts->plain;
+        benchmark::DoNotOptimize(copy);
+      });
+  registerPair(
+      "gatePass", standard,
+      [parts] {
+        const zel::dvcprx::vosk_morvek::InFlightGate::Pass pass(parts->gate);
+        benchmark::DoNotOptimize(static_cast<bool>(pass));
+      },
+      [] {});
+}
+
 }  // namespace
 
 void registerReplacementUnderLoad() {
+  registerSlotAndGate();
   if (!World::instance().dynamicSettingsAvailable()) {
     unavailableOperations().push_back("setDynamicDeviceSettingsSink under load");
     return;
