@@ -33,18 +33,27 @@ InFlightGate::Pass::~Pass() {
   const std::shared_ptr<void> lastOwner = mGate.leave();
 }
 
+// The common case takes no lock: one compare-exchange in, one out (see the
+// numbered list in the header).
 bool InFlightGate::enter() {
-  const std::lock_guard<std::mutex> guard(mMutex);
-  if (mClosed.load()) {
-    return false;
+  unsigned state = mState.load();
+  while ((state & kClosed) == 0) {
+    if (mState.compare_exchange_weak(state, state + kPass)) {
+      return true;
+    }
   }
-  ++mPasses;
-  return true;
+  return false;
 }
 
 std::shared_ptr<void> InFlightGate::leave() {
+  unsigned state = mState.load();
+  while ((state & kClosed) == 0) {
+    if (mState.compare_exchange_weak(state, state - kPass)) {
+      return nullptr;
+    }
+  }
   const std::lock_guard<std::mutex> guard(mMutex);
-  if (--mPasses != 0 || !mClosed.load()) {
+  if (passesIn(mState.fetch_sub(kPass)) != 1) {
     return nullptr;
   }
   mLeft.notify_all();
@@ -55,20 +64,19 @@ std::shared_ptr<void> InFlightGate::leave() {
 // trace tells a bench why a sink replacement does not return.
 bool InFlightGate::retire(const std::shared_ptr<void>& owner, bool mayWait) {
   std::unique_lock<std::mutex> lock(mMutex);
-  mClosed.store(true);
-  if (mPasses == 0) {
+  const unsigned running = passesIn(mState.fetch_or(kClosed));
+  if (running == 0) {
     return true;
   }
   if (!mayWait || tPassesHeld != 0) {
     mOwnerWhileRunning = owner;
     return false;
   }
-  const unsigned running = mPasses;
   lock.unlock();
   VM_TRACE3(VM_SITE("zel::dvcprx::vosk_morvek::InFlightGate::retire"),
             "Waiting for %u calls still running in the retired settings object", running);
   lock.lock();
-  mLeft.wait(lock, [this] { return mPasses == 0; });
+  mLeft.wait(lock, [this] { return passesIn(mState.load()) == 0; });
   return true;
 }
 

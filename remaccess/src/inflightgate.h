@@ -36,10 +36,34 @@ namespace zel::dvcprx::vosk_morvek {
 //    the owner handed to retire until its last pass leaves, so the object
 //    goes as its last running call ends, never under it.
 //
-// The gate is a plain mutex, a count and a condition variable. The mutex is
-// held for a few instructions to count a pass in or out, and never across a
-// sink call or a wait of anyone else, so a sink call never waits behind it:
-// the forwarding paths take no lock that a sink call could be held behind.
+// The state, and why it is safe (mState below):
+//
+// 1. mState holds kPass times the passes admitted and not yet left (every
+//    thread, nested passes included), plus kClosed once the gate is closed.
+// 2. kClosed is set once, by retire, with one fetch_or under mMutex, and never
+//    cleared; that fetch_or also gives retire the count at the close.
+// 3. While the gate is open a pass counts itself in and out with a
+//    compare-exchange on the whole word, without the mutex. A
+//    compare-exchange that finds the word changed retries with the new
+//    value, so a pass that would count in after the close sees kClosed and is
+//    refused without changing the word, and one that counts out after the
+//    close sees kClosed and takes the closed path (4). The close itself is one
+//    fetch_or, which never retries: no stream of passes can hold it off.
+// 4. Once closed, the count only falls, and only under mMutex: retire reads
+//    the count and waits on mLeft under the mutex, and the pass that brings
+//    the count to zero notifies mLeft under it, so no wake-up is lost.
+// 5. mOwnerWhileRunning is stored by a retire that does not wait and taken by
+//    the pass that brings the count to zero, both under mMutex and after the
+//    close: exactly one pass takes it, and drops it after the mutex is let go.
+//
+// Every access is sequentially consistent. The close must be seen by an
+// isOpen that follows it on any thread, and ordered with the counts that
+// passes leave behind; on the targets the read-modify-writes cost the same in
+// every order and the loads are plain moves, so weaker orders would need an
+// argument at each site for nothing. The mutex is held for a few
+// instructions, never across a sink call or anyone else's wait, and the
+// forwarding paths take it only once the gate is closed: a sink call never
+// waits behind it.
 class InFlightGate : private boost::noncopyable {
  public:
   class Pass : private boost::noncopyable {
@@ -55,7 +79,7 @@ class InFlightGate : private boost::noncopyable {
   };
 
   // Whether a sink call may still go out; asked by a pass holder before each one.
-  bool isOpen() const { return !mClosed.load(); }
+  bool isOpen() const { return (mState.load() & kClosed) == 0; }
 
   // Closes the gate; waits for the passes of other threads only in case 1
   // above (mayWait false is case 2). owner is the caller's reference to the
@@ -69,13 +93,14 @@ class InFlightGate : private boost::noncopyable {
   // The owner kept by a retire that did not wait, once the last pass has left.
   std::shared_ptr<void> leave();
 
+  static constexpr unsigned kClosed = 1;
+  static constexpr unsigned kPass = 2;
+  static constexpr unsigned passesIn(unsigned state) { return state / kPass; }
+
+  // See the numbered list above.
+  std::atomic<unsigned> mState{0};
   std::mutex mMutex;
   std::condition_variable mLeft;
-  // Every pass held, on any thread, nested ones included; under mMutex.
-  unsigned mPasses = 0;
-  // Set once, under mMutex, by retire; read without it by isOpen. Sequentially
-  // consistent: a sink call asked after retire has closed the gate sees it.
-  std::atomic<bool> mClosed{false};
   // The reference kept while passes remain after a retire that did not wait.
   std::shared_ptr<void> mOwnerWhileRunning;
 };
