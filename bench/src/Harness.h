@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,5 +164,8 @@ void registerWriterAmongReaders(const std::string& operation, const ModelShape& 
 // The benchmark groups, one per unit.
 void registerResourceAccess();
 void registerSettings();
+// The sink setter's latency under load, and its report after the run.
+void registerReplacementUnderLoad();
+void printReplacementUnderLoad(std::ostream& out);
 
 }  // namespace vm::bench

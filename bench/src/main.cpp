@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   world.start();
   vm::bench::registerResourceAccess();
   vm::bench::registerSettings();
+  vm::bench::registerReplacementUnderLoad();
 
   int status = 0;
   if (options.callTrace) {
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     const vm::bench::MemoryResult memory =
         vm::bench::measureNotificationMemory(options.notifications);
     reporter.printSummary(std::cout, memory, vm::bench::unavailableOperations());
+    vm::bench::printReplacementUnderLoad(std::cout);
   }
 
   world.stop();

@@ -159,13 +159,15 @@ void DynamicDeviceSettings::unsubscribeAll() {
 }
 
 // Silent first, then unsubscribed: a persistence error while unsubscribing
-// reaches the setter's caller, with the old sink already out of reach.
-void DynamicDeviceSettings::retire(const std::shared_ptr<DynamicDeviceSettings>& settings) {
-  if (!settings) {
-    return;
+// reaches the setter's caller, with the old sink already out of reach. A
+// retire that did not wait leaves the unsubscribing to the destructor, which
+// runs as the last call in the object ends: unsubscribing here would wait for
+// a delivery still running in the object, the very wait the retire avoided.
+void DynamicDeviceSettings::retire(const std::shared_ptr<DynamicDeviceSettings>& settings,
+                                   bool mayWait) {
+  if (settings && settings->mGate.retire(settings, mayWait)) {
+    settings->unsubscribeAll();
   }
-  settings->mGate.retire(settings);
-  settings->unsubscribeAll();
 }
 
 bool DynamicDeviceSettings::forward(int setting, int value) {

@@ -39,13 +39,14 @@ struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
 // Lifetime: the handlers are bound to this object's raw pointer and hold no
 // reference to it. Every operation that may reach the sink, notifications
 // included, runs inside a pass of the object's in-flight gate; the owner
-// retires the object (retire below) before it lets go of it, so the sink
-// hears nothing once the owner's setter has returned, and the object goes
-// only when no call runs in it. Retirement, and the destructor otherwise,
-// unsubscribe the handlers before any member goes; the persistence client
-// guarantees that, once unsubscribe has returned, the handler is not called
-// again and a delivery running in it (on another thread) has finished.
-class DynamicDeviceSettings : public std::enable_shared_from_this<DynamicDeviceSettings> {
+// retires the object (retire below) before it lets go of it, so no sink call
+// starts in it once the owner's setter has returned, and the object goes
+// only when no call runs in it (the gate keeps it while calls remain).
+// Retirement, and the destructor otherwise, unsubscribe the handlers before
+// any member goes; the persistence client guarantees that, once unsubscribe
+// has returned, the handler is not called again and a delivery running in it
+// (on another thread) has finished.
+class DynamicDeviceSettings {
  public:
   // Subscribes to the engine settings, secondary settings and shredding
   // resources; sends nothing.
@@ -70,13 +71,13 @@ class DynamicDeviceSettings : public std::enable_shared_from_this<DynamicDeviceS
   // and from the secondary settings in full sends.
   void disableScannerSettings();
 
-  // Ends every call of settings to its sink before the owner lets go of it:
-  // returns once no call runs in it on another thread, and the sink hears
-  // nothing from it any more; then unsubscribes it. Called from within one of
-  // the object's own sink calls, it does not wait for that call and keeps the
-  // object until the call unwinds. Must not be called with the active-object
-  // lock held.
-  static void retire(const std::shared_ptr<DynamicDeviceSettings>& settings);
+  // Ends every call of settings to its sink before the owner lets go of it
+  // (see inflightgate.h for the cases): no sink call starts in it once this
+  // returns. When the caller may wait and is inside no sink call, it returns
+  // once no call runs in it on another thread, then unsubscribes it;
+  // otherwise it returns at once, and the object is unsubscribed and goes as
+  // its last running call ends.
+  static void retire(const std::shared_ptr<DynamicDeviceSettings>& settings, bool mayWait);
 
   void onEngineSettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onSecondarySettingsChanged(const iface::persisti::NotifyAttributeData& data);

@@ -10,39 +10,38 @@ namespace {
 constexpr const char* kSourceName =
     "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/inflightgate";
 
-// The passes the calling thread holds, innermost first, of any gate: a pass
-// lives on its thread's stack, so the chain is the thread's own.
-thread_local const InFlightGate::Pass* tInnermostPass = nullptr;
+// The passes of any gate the calling thread holds: a retire on a thread
+// inside a sink call must not wait. Counted only for admitted passes.
+thread_local unsigned tPassesHeld = 0;
 
 }  // namespace
 
-InFlightGate::Pass::Pass(InFlightGate& gate)
-    : mGate(gate), mOuter(tInnermostPass), mAdmitted(gate.enter()) {
+InFlightGate::Pass::Pass(InFlightGate& gate) : mGate(gate), mAdmitted(gate.enter()) {
   if (mAdmitted) {
-    tInnermostPass = this;
+    ++tPassesHeld;
   }
 }
 
-// The owner kept for the unwinding may be the last reference to the object
-// that holds the gate: it goes at the very end, after the gate is let go.
+// The owner kept by a retire that did not wait may be the last reference to
+// the object that holds the gate: it goes at the very end, after the gate is
+// let go.
 InFlightGate::Pass::~Pass() {
   if (!mAdmitted) {
     return;
   }
-  tInnermostPass = mOuter;
+  --tPassesHeld;
   const std::shared_ptr<void> lastOwner = mGate.leave();
 }
 
-// The common case takes no lock: one atomic count in, which also tells
-// whether the gate was still open.
+// The common case takes no lock: one compare-exchange in, one out (see the
+// numbered list in the header).
 bool InFlightGate::enter() {
-  if ((mState.fetch_add(kPass) & kClosed) == 0) {
-    return true;
+  unsigned state = mState.load();
+  while ((state & kClosed) == 0) {
+    if (mState.compare_exchange_weak(state, state + kPass)) {
+      return true;
+    }
   }
-  // Refused: counted out again under the lock, where retire reads the count.
-  const std::lock_guard<std::mutex> guard(mMutex);
-  mState.fetch_sub(kPass);
-  mLeft.notify_all();
   return false;
 }
 
@@ -53,44 +52,32 @@ std::shared_ptr<void> InFlightGate::leave() {
       return nullptr;
     }
   }
-  // Closed: counted out under the lock, so that a waiting retire returns only
-  // once this pass has let go of the gate. Or this thread is the one whose
-  // own retire left the owner here.
   const std::lock_guard<std::mutex> guard(mMutex);
-  mState.fetch_sub(kPass);
-  mLeft.notify_all();
-  if (mUnwindingThread != std::this_thread::get_id() || heldByThisThread() != 0) {
+  if (passesIn(mState.fetch_sub(kPass)) != 1) {
     return nullptr;
   }
-  mUnwindingThread = std::thread::id();
-  return std::move(mOwnerWhileUnwinding);
-}
-
-unsigned InFlightGate::heldByThisThread() const {
-  unsigned held = 0;
-  for (const Pass* pass = tInnermostPass; pass != nullptr; pass = pass->mOuter) {
-    held += &pass->mGate == this ? 1U : 0U;
-  }
-  return held;
+  mLeft.notify_all();
+  return std::move(mOwnerWhileRunning);
 }
 
 // A setter that waits here is waiting for a sink call on another thread; the
 // trace tells a bench why a sink replacement does not return.
-void InFlightGate::retire(const std::shared_ptr<void>& owner) {
+bool InFlightGate::retire(const std::shared_ptr<void>& owner, bool mayWait) {
   std::unique_lock<std::mutex> lock(mMutex);
-  const unsigned own = heldByThisThread();
-  const unsigned others = passesIn(mState.fetch_or(kClosed)) - own;
-  if (others != 0) {
-    lock.unlock();
-    VM_TRACE3(VM_SITE("zel::dvcprx::vosk_morvek::InFlightGate::retire"),
-              "Waiting for %u calls still running in the retired settings object", others);
-    lock.lock();
+  const unsigned running = passesIn(mState.fetch_or(kClosed));
+  if (running == 0) {
+    return true;
   }
-  mLeft.wait(lock, [this, own] { return passesIn(mState.load()) == own; });
-  if (own != 0) {
-    mOwnerWhileUnwinding = owner;
-    mUnwindingThread = std::this_thread::get_id();
+  if (!mayWait || tPassesHeld != 0) {
+    mOwnerWhileRunning = owner;
+    return false;
   }
+  lock.unlock();
+  VM_TRACE3(VM_SITE("zel::dvcprx::vosk_morvek::InFlightGate::retire"),
+            "Waiting for %u calls still running in the retired settings object", running);
+  lock.lock();
+  mLeft.wait(lock, [this] { return passesIn(mState.load()) == 0; });
+  return true;
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -5,30 +5,65 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace zel::dvcprx::vosk_morvek {
 
 // Keeps the calls of one sink-driven object to its sink apart from that
-// object's retirement, so that a replaced or removed sink hears nothing once
-// its setter has returned, and the object is never destroyed under a call
-// still running in it.
+// object's retirement, so that a replaced or removed sink gets no call that
+// starts after its setter has returned, the setter never waits where waiting
+// could close a cycle, and the object is never destroyed under a call still
+// running in it.
 //
 // Every operation that may call the sink holds a Pass for as long as it runs,
-// and asks isOpen() before each sink call. retire() closes the gate (new
-// passes are refused, the open test fails from then on) and returns once no
-// other thread holds a pass: a sink call that had passed the test before has
-// returned by then, and none can follow. It takes no lock of the module, so
-// the caller must not hold the active-object lock while it waits.
+// declared first so that it is let go last, and asks isOpen() before each
+// sink call. retire() closes the gate: from then on new passes are refused
+// and the open test fails, so no sink call starts in the object any more.
+// Then, case by case:
 //
-// A thread that holds a pass and retires the gate itself (a sink that
-// replaces or removes itself from within its own call) cannot wait for its
-// own call. It is not waited for; the gate closes at once, so the sink is
-// called no more after the current call returns, and the owner handed to
-// retire is kept until that thread's outermost pass leaves: the object is
-// destroyed as that call unwinds, never under it. Each operation therefore
-// declares its pass first and touches nothing of the object once the pass
-// has gone.
+// 1. The retiring thread holds no pass of any gate (it is not inside a sink
+//    call of either sink-driven object) and may wait (it does not hold the
+//    active-object lock): retire sleeps until the passes held when it closed
+//    the gate have left. The wait is bounded by those calls: no new pass is
+//    admitted, so no stream of calls can hold it off. When it returns, no
+//    call runs in the object on any thread.
+// 2. The retiring thread holds a pass of any gate (a sink replacing itself,
+//    or the other object's sink, from within one of its calls), or must not
+//    wait: retire returns at once. Waiting could close a cycle: another
+//    thread's call in this object may be waiting for this thread, for its
+//    own setter's wait or for the lock. The calls that had passed the open
+//    test before the close may still be running, on this thread or others,
+//    and finish their current sink call; none starts another. The gate keeps
+//    the owner handed to retire until its last pass leaves, so the object
+//    goes as its last running call ends, never under it.
+//
+// The state, and why it is safe (mState below):
+//
+// 1. mState holds kPass times the passes admitted and not yet left (every
+//    thread, nested passes included), plus kClosed once the gate is closed.
+// 2. kClosed is set once, by retire, with one fetch_or under mMutex, and never
+//    cleared; that fetch_or also gives retire the count at the close.
+// 3. While the gate is open a pass counts itself in and out with a
+//    compare-exchange on the whole word, without the mutex. A
+//    compare-exchange that finds the word changed retries with the new
+//    value, so a pass that would count in after the close sees kClosed and is
+//    refused without changing the word, and one that counts out after the
+//    close sees kClosed and takes the closed path (4). The close itself is one
+//    fetch_or, which never retries: no stream of passes can hold it off.
+// 4. Once closed, the count only falls, and only under mMutex: retire reads
+//    the count and waits on mLeft under the mutex, and the pass that brings
+//    the count to zero notifies mLeft under it, so no wake-up is lost.
+// 5. mOwnerWhileRunning is stored by a retire that does not wait and taken by
+//    the pass that brings the count to zero, both under mMutex and after the
+//    close: exactly one pass takes it, and drops it after the mutex is let go.
+//
+// Every access is sequentially consistent. The close must be seen by an
+// isOpen that follows it on any thread, and ordered with the counts that
+// passes leave behind; on the targets the read-modify-writes cost the same in
+// every order and the loads are plain moves, so weaker orders would need an
+// argument at each site for nothing. The mutex is held for a few
+// instructions, never across a sink call or anyone else's wait, and the
+// forwarding paths take it only once the gate is closed: a sink call never
+// waits behind it.
 class InFlightGate : private boost::noncopyable {
  public:
   class Pass : private boost::noncopyable {
@@ -39,46 +74,35 @@ class InFlightGate : private boost::noncopyable {
     explicit operator bool() const { return mAdmitted; }
 
    private:
-    friend class InFlightGate;
-
     InFlightGate& mGate;
-    // The pass this thread held before this one, of any gate.
-    const Pass* mOuter;
     bool mAdmitted;
   };
 
   // Whether a sink call may still go out; asked by a pass holder before each one.
-  bool isOpen() const { return (mState.load(std::memory_order_acquire) & kClosed) == 0; }
+  bool isOpen() const { return (mState.load() & kClosed) == 0; }
 
-  // Closes the gate and waits for the passes of every other thread to leave.
-  // owner is the caller's reference to the object the gate belongs to: when
-  // the calling thread holds a pass itself, the gate keeps a copy of it until
-  // that pass leaves, so the caller may let go of its own at once.
-  void retire(const std::shared_ptr<void>& owner);
+  // Closes the gate; waits for the passes of other threads only in case 1
+  // above (mayWait false is case 2). owner is the caller's reference to the
+  // object the gate belongs to: the gate keeps a copy while passes remain
+  // after a retire that did not wait, so the caller may let go of its own at
+  // once. True when no pass is held any more, on any thread.
+  bool retire(const std::shared_ptr<void>& owner, bool mayWait);
 
  private:
   bool enter();
-  // The owner kept for this thread's unwinding, once its last pass has left.
+  // The owner kept by a retire that did not wait, once the last pass has left.
   std::shared_ptr<void> leave();
-  // The passes of this gate the calling thread holds, nested ones included.
-  unsigned heldByThisThread() const;
 
   static constexpr unsigned kClosed = 1;
   static constexpr unsigned kPass = 2;
   static constexpr unsigned passesIn(unsigned state) { return state / kPass; }
 
-  // Every pass held, on any thread, nested ones included, counted in kPass
-  // steps, and kClosed once the gate is closed: one word, so a pass that
-  // counts itself in learns in the same step whether it was admitted, and a
-  // pass leaves without the lock only while the gate is open.
+  // See the numbered list above.
   std::atomic<unsigned> mState{0};
-  // Taken only once the gate is closed: by retire, which reads the count
-  // under it, and by the passes that leave or are refused after it.
   std::mutex mMutex;
   std::condition_variable mLeft;
-  // The reference kept while the retiring thread's own call unwinds.
-  std::shared_ptr<void> mOwnerWhileUnwinding;
-  std::thread::id mUnwindingThread;
+  // The reference kept while passes remain after a retire that did not wait.
+  std::shared_ptr<void> mOwnerWhileRunning;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -70,9 +70,9 @@ RemDFDSettings::~RemDFDSettings() {
   mSink.reset();
 }
 
-void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings) {
+void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings, bool mayWait) {
   if (settings) {
-    settings->mGate.retire(settings);
+    settings->mGate.retire(settings, mayWait);
   }
 }
 

@@ -29,8 +29,7 @@ extern const std::map<std::string, int> DfdSettingTable;
 // the in-flight gate (see inflightgate.h), taken first and let go last. Neither copyable (its
 // atomic flags) nor assignable (Object's assignments are private).
 class RemDFDSettings : public zel::lang::Object,
-                       public zel::lang::IObserver<EngineInformationItem>,
-                       public std::enable_shared_from_this<RemDFDSettings> {
+                       public zel::lang::IObserver<EngineInformationItem> {
  public:
   RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag);
   // Returns only when no update is running in this object and none can come.
@@ -47,14 +46,14 @@ class RemDFDSettings : public zel::lang::Object,
   // Sends setting 0 when the flag changes; a flag already held sends nothing.
   void setDfdConfigFlag(bool flag);
 
-  // Ends every call of settings to its sink before the owner lets go of it:
-  // returns once no call runs in it on another thread (an update, a full send,
-  // a configuration refresh), and the sink hears nothing from it any more.
-  // Called from within one of the object's own sink calls, it returns at once
-  // and keeps the object until that call unwinds. The items stay attached
-  // until the destructor detaches them; their updates are refused meanwhile.
-  // Must not be called with the active-object lock held.
-  static void retire(const std::shared_ptr<RemDFDSettings>& settings);
+  // Ends every call of settings to its sink before the owner lets go of it
+  // (see inflightgate.h for the cases): no sink call starts in it once this
+  // returns. When the caller may wait and is inside no sink call, it returns
+  // once no call runs in it on another thread (an update, a full send, a
+  // configuration refresh); otherwise it returns at once and the object goes
+  // as its last running call ends. The items stay attached until the
+  // destructor detaches them; their updates are refused meanwhile.
+  static void retire(const std::shared_ptr<RemDFDSettings>& settings, bool mayWait);
 
  private:
   class ItemObserver;

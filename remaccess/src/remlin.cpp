@@ -219,6 +219,9 @@ bool RemLin::upgradingAllowed(const char* function) {
   return lockedSystemConfigAccess(function).getControllerConfiguration()->isUpgradingAllowed();
 }
 
+// The configuration is read under the lock, the sink called after it is
+// released: the sink may call any operation, a sink setter or one that takes
+// the lock included, while another thread inside the sink waits for the lock.
 void RemLin::refreshDfdConfigFlag() {
   IActiveObject::scoped_lock lock(mActiveObject);
   // The connector may empty it at any time on its own thread.
@@ -229,6 +232,7 @@ void RemLin::refreshDfdConfigFlag() {
   const int value = lockedSystemConfigAccess(REMLIN_FUNCTION(refreshDfdConfigFlag))
                         .getDfdConfiguration()
                         ->getDfdConfigurationValue();
+  lock.unlock();
   settings->setDfdConfigFlag(value == 1);
 }
 

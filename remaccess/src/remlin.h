@@ -131,9 +131,13 @@ class RemLin : public IRemAccess,
   // use; without one, the operation named by function is refused.
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
 
-  // Replaced by the sink setters, read without the lock on other threads. A
-  // replaced object is retired before its setter returns (see the setters in
-  // remlinsinks.cpp).
+  // Retire a replaced object, never waiting while this thread holds the lock.
+  void retireDynamicDeviceSettings(const std::shared_ptr<DynamicDeviceSettings>& previous);
+  void retireDfdSettings(const std::shared_ptr<RemDFDSettings>& previous);
+
+  // Replaced by the sink setters (swapped under the lock), read without the
+  // lock on other threads. A replaced object is retired before its setter
+  // returns (see the setters in remlinsinks.cpp).
   SharedSlot<DynamicDeviceSettings> mDynamicDeviceSettings;
   SharedSlot<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;

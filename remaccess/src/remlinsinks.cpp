@@ -17,18 +17,19 @@ using remlinunit::kSourceName;
 
 }  // namespace
 
-// The sink-driven objects are replaced under the active-object lock (with a
-// new sink) or without it (with none), and read without it by the operations
-// that use them, so they are held in slots that readers reach without a lock
-// (sharedslot.h). The replaced object is retired after the lock is released:
-// the setter returns once no call runs in it on another thread, and from then
-// on the old sink hears nothing, from any thread. Retiring under the lock
-// could deadlock against a sink that takes the lock from within its call.
-// The object itself goes when its last holder lets go: here, or at the end of
-// a call that still held it.
+// A setter reads the configuration under the active-object lock, builds the
+// new object without it (a construction that fails unsubscribes what it had
+// subscribed, which waits for a running delivery whose sink may take the
+// lock), swaps it in under the lock and retires the previous one after the
+// lock is released: no sink call and no wait happen under the lock. The
+// retire waits for the calls still running in the previous object on other
+// threads, except where that wait could close a cycle (inflightgate.h); from
+// then on the old sink gets no call that starts later. The object itself
+// goes when its last holder lets go: here, or at the end of a call that
+// still ran in it.
 void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) {
   if (!sink) {
-    DynamicDeviceSettings::retire(mDynamicDeviceSettings.exchange(nullptr));
+    retireDynamicDeviceSettings(mDynamicDeviceSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
@@ -36,11 +37,17 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
       lockedSystemConfigAccess(REMLIN_FUNCTION(setDynamicDeviceSettingsSink))
           .getShreddingConfiguration()
           ->isShreddingAllowed();
+  lock.unlock();
   auto replacement = std::make_shared<DynamicDeviceSettings>(std::move(sink), shreddingAllowed);
+  IActiveObject::scoped_lock swap(mActiveObject);
   const std::shared_ptr<DynamicDeviceSettings> previous =
       mDynamicDeviceSettings.exchange(std::move(replacement));
-  lock.unlock();
-  DynamicDeviceSettings::retire(previous);
+  swap.unlock();
+  retireDynamicDeviceSettings(previous);
+}
+
+void RemLin::retireDynamicDeviceSettings(const std::shared_ptr<DynamicDeviceSettings>& previous) {
+  DynamicDeviceSettings::retire(previous, !mActiveObject->isLocked());
 }
 
 void RemLin::sendAllDynamicDeviceSettings() {
@@ -71,17 +78,23 @@ std::shared_ptr<DynamicDeviceSettings> RemLin::requireDynamicDeviceSettings(
 // Replaced and retired as the dynamic-device-settings object is, above.
 void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
   if (!sink) {
-    RemDFDSettings::retire(mDFDSettings.exchange(nullptr));
+    retireDfdSettings(mDFDSettings.exchange(nullptr));
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
-  const std::shared_ptr<RemDFDSettings> previous = mDFDSettings.exchange(
-      std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1));
   lock.unlock();
-  RemDFDSettings::retire(previous);
+  auto replacement = std::make_shared<RemDFDSettings>(std::move(sink), configurationValue == 1);
+  IActiveObject::scoped_lock swap(mActiveObject);
+  const std::shared_ptr<RemDFDSettings> previous = mDFDSettings.exchange(std::move(replacement));
+  swap.unlock();
+  retireDfdSettings(previous);
+}
+
+void RemLin::retireDfdSettings(const std::shared_ptr<RemDFDSettings>& previous) {
+  RemDFDSettings::retire(previous, !mActiveObject->isLocked());
 }
 
 void RemLin::sendAllDFDSettings() {

@@ -73,24 +73,77 @@ class Activities {
   std::vector<std::atomic<const char*>> mActivities;
 };
 
+// Lets a sink call now and then stay in the sink until the sink thread's next
+// handover has begun, so that calls are running as setters start: a setter
+// that waits for them returns after them, one that does not wait is seen
+// returning with the call still running. No call is held while a handover
+// runs (its setter may be waiting for that call), nor on the sink thread
+// itself, and every hold ends once the sink thread is done.
+class HandoverClock {
+ public:
+  // Every this many calls of one sink, on another thread than the sink thread, is held.
+  static constexpr long kHeldEvery = 8;
+
+  void setSinkThread(std::thread::id id) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mSinkThread = id;
+  }
+  void handoverStarts() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    ++mStarted;
+    mHandingOver = true;
+    mChanged.notify_all();
+  }
+  void handoverEnds() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mHandingOver = false;
+  }
+  void stop() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mStopped = true;
+    mChanged.notify_all();
+  }
+  void holdUntilTheNextHandover() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mHandingOver || mSinkThread == std::this_thread::get_id()) {
+      return;
+    }
+    const long seen = mStarted;
+    mChanged.wait(lock, [&] { return mStopped || mStarted != seen; });
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::thread::id mSinkThread;
+  long mStarted = 0;
+  bool mHandingOver = false;
+  bool mStopped = false;
+};
+
 // The sinks of one kind that the connector hands over. Each sink is told when
 // the setter that replaced or removed it has returned; from then on it must
 // hear nothing, from any thread: any later call is a violation of that sink.
 class SinkWindows {
  public:
-  explicit SinkWindows(std::string kind) : mKind(std::move(kind)) {}
+  SinkWindows(std::string kind, HandoverClock& clock) : mKind(std::move(kind)), mClock(clock) {}
+
+  HandoverClock& clock() { return mClock; }
 
   // A call that reached a sink, retired or not.
   void check(bool retired, long sink, int setting, int value) {
     ++mCalls;
-    if (!retired) {
-      return;
+    if (retired) {
+      violation(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
+                " reached sink " + std::to_string(sink) + " after its replacement had returned");
     }
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (mViolations.size() < 10) {
-      mViolations.push_back(mKind + " " + std::to_string(setting) + " = " + std::to_string(value) +
-                            " reached sink " + std::to_string(sink) +
-                            " after its replacement had returned");
+  }
+
+  // A setter that waited has returned with calls still running in the sink it replaced.
+  void checkNoneRunning(long sink, long running) {
+    if (running != 0) {
+      violation(mKind + " sink " + std::to_string(sink) + " still had " + std::to_string(running) +
+                " calls running when its replacement returned");
     }
   }
 
@@ -103,27 +156,57 @@ class SinkWindows {
   }
 
  private:
+  void violation(std::string text) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mViolations.size() < 10) {
+      mViolations.push_back(std::move(text));
+    }
+  }
+
   const std::string mKind;
+  HandoverClock& mClock;
   std::atomic<long> mSinks{0};
   std::atomic<long> mCalls{0};
   mutable std::mutex mMutex;
   std::vector<std::string> mViolations;
 };
 
-// A sink that checks every call against its own retirement.
+// A sink that checks every call against its own retirement. The sink thread
+// hands sinks over from outside any sink call, so its setter waits for the
+// calls running in the old sink: none may be running once it has returned.
 class WindowedSink {
  public:
   explicit WindowedSink(SinkWindows& windows) : mWindows(windows), mId(windows.nextSink()) {}
   // The setter that replaced or removed this sink has returned.
-  void retire() { mRetired.store(true); }
+  void retire() {
+    mRetired.store(true);
+    mWindows.checkNoneRunning(mId, mRunning.load());
+  }
 
  protected:
-  void arrived(int setting, int value) { mWindows.check(mRetired.load(), mId, setting, value); }
+  // Counts the call as running until the guard it returns goes.
+  struct Running {
+    explicit Running(std::atomic<long>& running) : mCount(running) { ++mCount; }
+    ~Running() { --mCount; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    std::atomic<long>& mCount;
+  };
+
+  void arrived(int setting, int value) {
+    mWindows.check(mRetired.load(), mId, setting, value);
+    if (++mArrivals % HandoverClock::kHeldEvery == 0) {
+      mWindows.clock().holdUntilTheNextHandover();
+    }
+  }
+  std::atomic<long>& running() { return mRunning; }
 
  private:
   SinkWindows& mWindows;
   const long mId;
   std::atomic<bool> mRetired{false};
+  std::atomic<long> mRunning{0};
+  std::atomic<long> mArrivals{0};
 };
 
 class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
@@ -131,6 +214,7 @@ class WindowedDFDSink : public IDFDSettingsSink, public WindowedSink {
   using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDFDSetting(int setting, int value) override {
+    const Running running(this->running());
     arrived(setting, value);
     return true;
   }
@@ -141,10 +225,12 @@ class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSi
   using WindowedSink::WindowedSink;
   bool isEngineConnected() const override { return true; }
   bool setDynamicDeviceSetting(int setting, int value) override {
+    const Running running(this->running());
     arrived(setting, value);
     return true;
   }
   bool setGradationAdjustmentDuringPrinting(int value) override {
+    const Running running(this->running());
     arrived(kGradation, value);
     return true;
   }
@@ -158,10 +244,14 @@ class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSi
 template <class Sink>
 class InstalledSink {
  public:
+  explicit InstalledSink(HandoverClock& clock) : mClock(clock) {}
+
   // Hands over next (or none) through set, then retires the sink it replaced.
   template <class Setter>
   void handOver(std::shared_ptr<Sink> next, Setter set) {
+    mClock.handoverStarts();
     set(next);
+    mClock.handoverEnds();
     if (mCurrent) {
       mCurrent->retire();
     }
@@ -169,6 +259,7 @@ class InstalledSink {
   }
 
  private:
+  HandoverClock& mClock;
   std::shared_ptr<Sink> mCurrent;
 };
 
@@ -287,8 +378,9 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
                                           "engine information", "policy"};
   const std::size_t kSinkThread = kConnectorThreads;
   Activities activities(names.size());
-  SinkWindows windows("DFD setting");
-  SinkWindows dynamicWindows("dynamic setting");
+  HandoverClock clock;
+  SinkWindows windows("DFD setting", clock);
+  SinkWindows dynamicWindows("dynamic setting", clock);
   int lastOperatorBlack = 0;
   int lastOperatorFading = 0;
   int lastOperatorShredding = 0;
@@ -545,8 +637,8 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   };
 
   // The connector replaces and removes both sinks, and asks for full sends.
-  InstalledSink<WindowedDFDSink> dfdSink;
-  InstalledSink<WindowedDynamicSink> dynamicSink;
+  InstalledSink<WindowedDFDSink> dfdSink(clock);
+  InstalledSink<WindowedDynamicSink> dynamicSink(clock);
   const auto setDfdSink = [&](const std::shared_ptr<WindowedDFDSink>& sink) {
     access().setDFDSettingsSink(sink);
   };
@@ -554,6 +646,12 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     access().setDynamicDeviceSettingsSink(sink);
   };
   const auto sinks = [&] {
+    clock.setSinkThread(std::this_thread::get_id());
+    // Held calls end with the sink thread, however it ends.
+    struct StopOnExit {
+      HandoverClock& clock;
+      ~StopOnExit() { clock.stop(); }
+    } const stopOnExit{clock};
     std::mt19937 random(seed + 100);
     for (int i = 0; i < kSinkChanges; ++i) {
       switch (random() % 6) {

@@ -78,7 +78,8 @@ TEST_P(RemLinDfdConfigurationTest, SinkTakesTheFlagFromTheConfigurationUnderTheL
 
   EXPECT_EQ(sysconfig::calls(),
             (std::vector<std::string>{"getDfdConfiguration", "getDfdConfigurationValue"}));
-  EXPECT_EQ(zel::iface::ao::control::lockCount(kLockName), locksBefore + 1);
+  // Once for the configuration read, once for the swap; the object is built between them.
+  EXPECT_EQ(zel::iface::ao::control::lockCount(kLockName), locksBefore + 2);
   EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kLockName));
   EXPECT_EQ(sink->log().calls(),
             (std::vector<SinkCall>{dfdSetting(31, 4), dfdSetting(44, 120), dfdSetting(35, 7),

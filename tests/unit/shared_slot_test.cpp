@@ -14,7 +14,7 @@ using zel::dvcprx::vosk_morvek::SharedSlot;
 
 // Marks itself dead on destruction, so a reader holding a freed one sees it
 // (and the sanitizer builds see the access).
-struct Held : std::enable_shared_from_this<Held> {
+struct Held {
   explicit Held(int serial) : number(serial) {}
   ~Held() { alive = false; }
   int number;

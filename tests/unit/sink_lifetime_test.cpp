@@ -3,7 +3,9 @@
 // under a call running in it, and a sink may call back into the module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -151,6 +153,9 @@ TEST_F(SinkLifetimeTest, ADfdSinkThatReplacesItselfHearsNothingAfterItsOwnCall) 
       {"item update", 1,
        [](SinkLifetimeTest& test, RemLin&) { test.changeItem("dfd_in_velocity", 250); }},
       {"full send", 2, [](SinkLifetimeTest&, RemLin& module) { module.sendAllDFDSettings(); }},
+      // At the last item: setting 0, the send's last call, must not follow.
+      {"full send, last item", 3,
+       [](SinkLifetimeTest&, RemLin& module) { module.sendAllDFDSettings(); }},
   };
   for (const Trigger& trigger : triggers) {
     for (const SameThreadCase& c : kSameThreadCases) {
@@ -187,9 +192,6 @@ struct HeldCase {
   const char* name;
   std::size_t heldCall;
   std::function<void(SinkLifetimeTest&, RemLin&)> run;
-  // A call that holds the active-object lock makes a new sink wait for the
-  // lock before anything else: only the removal runs beside it.
-  bool holdsTheLock = false;
 };
 
 struct Observed {
@@ -272,14 +274,10 @@ TEST_F(SinkLifetimeTest, ADfdSinkReplacedDuringAHeldCallHearsNothingAfterTheSett
        [](SinkLifetimeTest&, RemLin&) {
          sysconfig::setDfdConfigurationValue(1);
          EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
-       },
-       true},
+       }},
   };
   for (const HeldCase& c : held) {
     for (const bool replace : {true, false}) {
-      if (replace && c.holdsTheLock) {
-        continue;
-      }
       SCOPED_TRACE(std::string(c.name) + (replace ? ", replaced" : ", removed"));
       sysconfig::setDfdConfigurationValue(0);
       auto old = std::make_shared<ScriptedDFDSink>();
@@ -305,49 +303,296 @@ TEST_F(SinkLifetimeTest, ADfdSinkReplacedDuringAHeldCallHearsNothingAfterTheSett
 // ---------------------------------------------------------------- a sink that takes the lock
 
 // The sink asks for the upgrade policy (which takes the active-object lock)
-// from within its call while another thread replaces it: both finish.
-TEST_F(SinkLifetimeTest, ASinkTakingTheLockWhileItIsReplacedDoesNotDeadlock) {
+// from within its call once another thread's setter has begun to wait for
+// that call ("Waiting for ... calls"): the setter waits without the lock, so
+// both finish.
+TEST_F(SinkLifetimeTest, ASinkTakingTheLockWhileItsSetterWaitsForItDoesNotDeadlock) {
   for (const bool dfd : {false, true}) {
-    SCOPED_TRACE(dfd ? "DFD item update" : "engine setting change");
-    const Watchdog watchdog("a sink taking the lock while it is replaced");
+    for (const bool replace : {true, false}) {
+      SCOPED_TRACE(std::string(dfd ? "DFD item update" : "engine setting change") +
+                   (replace ? ", replaced" : ", removed"));
+      const Watchdog watchdog("a sink taking the lock while its setter waits for it");
+      auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+      auto dfdSink = std::make_shared<ScriptedDFDSink>();
+      setDynamicSink(dynamicSink);
+      setDfdSink(dfdSink);
+      mModule->sendAllDFDSettings();
+      SinkScript& script = dfd ? static_cast<SinkScript&>(*dfdSink) : *dynamicSink;
+      Signal inCall;
+      Signal setterWaits;
+      bool asked = false;
+      script.at(script.log().size() + 1, [&] {
+        inCall.set();
+        setterWaits.wait("the setter's wait for the sink call");
+        mModule->isUpgradingPolicyManual();
+        asked = true;
+      });
+      Background delivery([&] {
+        if (dfd) {
+          changeItem("dfd_in_velocity", 250);
+        } else {
+          change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+        }
+      });
+      inCall.wait("the sink call");
+      dus::setListener([&](const dus::Record& record) {
+        if (record.function == "zel::dvcprx::vosk_morvek::InFlightGate::retire") {
+          setterWaits.set();
+        }
+      });
+      Background setter([&] {
+        if (dfd) {
+          setDfdSink(replace ? std::make_shared<ScriptedDFDSink>() : nullptr);
+        } else {
+          setDynamicSink(replace ? std::make_shared<ScriptedDynamicSink>() : nullptr);
+        }
+      });
+      setter.join("the setter");
+      delivery.join("the delivery");
+      dus::setListener(nullptr);
+
+      EXPECT_TRUE(asked);
+      expectNoDeliveryErrors();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- setters called from inside a
+// sink
+
+// Inside the configuration refresh, the DFD sink removes itself or replaces
+// the dynamic-settings sink while another thread is inside a call of the
+// sink so replaced and asks for the upgrade policy, which takes the lock.
+TEST_F(SinkLifetimeTest, ASetterCalledFromTheRefreshBesideAThreadTakingTheLockDoesNotDeadlock) {
+  for (const bool dynamic : {false, true}) {
+    SCOPED_TRACE(dynamic ? "the DFD sink replaces the dynamic-settings sink"
+                         : "the DFD sink removes itself");
+    const Watchdog watchdog("a sink setter called from the configuration refresh");
+    sysconfig::setDfdConfigurationValue(0);
     auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
     auto dfdSink = std::make_shared<ScriptedDFDSink>();
+    auto nextDynamic = std::make_shared<ScriptedDynamicSink>();
     setDynamicSink(dynamicSink);
     setDfdSink(dfdSink);
     mModule->sendAllDFDSettings();
-    SinkScript& script = dfd ? static_cast<SinkScript&>(*dfdSink) : *dynamicSink;
-    Signal inCall;
-    Signal setterStarted;
+    SinkScript& replaced = dynamic ? static_cast<SinkScript&>(*dynamicSink) : *dfdSink;
+    Signal otherInCall;
+    Signal refreshInCall;
     bool asked = false;
-    script.at(script.log().size() + 1, [&] {
-      inCall.set();
-      setterStarted.wait("the setter's start");
+    replaced.at(replaced.log().size() + 1, [&] {
+      otherInCall.set();
+      refreshInCall.wait("the refresh's sink call");
       mModule->isUpgradingPolicyManual();
       asked = true;
     });
-
-    Background delivery([&] {
-      if (dfd) {
-        changeItem("dfd_in_velocity", 250);
+    dfdSink->at(dfdSink->log().size() + (dynamic ? 1 : 2), [&] {
+      refreshInCall.set();
+      if (dynamic) {
+        setDynamicSink(nextDynamic);
       } else {
+        setDfdSink(nullptr);
+      }
+    });
+    Background other([&] {
+      if (dynamic) {
         change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
-      }
-    });
-    inCall.wait("the sink call");
-    Background setter([&] {
-      setterStarted.set();
-      if (dfd) {
-        setDfdSink(std::make_shared<ScriptedDFDSink>());
       } else {
-        setDynamicSink(std::make_shared<ScriptedDynamicSink>());
+        changeItem("dfd_in_velocity", 250);
       }
     });
-    setter.join("the setter");
-    delivery.join("the delivery");
+    otherInCall.wait("the other thread's sink call");
+    sysconfig::setDfdConfigurationValue(1);
+    EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+    other.join("the other thread's sink call");
 
     EXPECT_TRUE(asked);
+    const std::size_t heard = replaced.log().size();
+    change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
+    changeItem("dfd_in_velocity", 260);
+    EXPECT_EQ(replaced.log().size(), heard);
+    if (dynamic) {
+      EXPECT_EQ(nextDynamic->log().take(), Calls{dynamicSetting(0, 5)});
+    }
     expectNoDeliveryErrors();
   }
+}
+
+// Thread A, inside a dynamic-sink call, replaces the DFD sink while thread B,
+// inside a DFD-sink call, replaces the dynamic-settings sink: neither setter
+// waits for the other's call, and the new sinks take over.
+TEST_F(SinkLifetimeTest, TwoSinksReplacingEachOtherFromInsideTheirCallsDoNotDeadlock) {
+  const Watchdog watchdog("two sinks replacing each other");
+  auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+  auto dfdSink = std::make_shared<ScriptedDFDSink>();
+  auto nextDynamic = std::make_shared<ScriptedDynamicSink>();
+  auto nextDfd = std::make_shared<ScriptedDFDSink>();
+  setDynamicSink(dynamicSink);
+  setDfdSink(dfdSink);
+  mModule->sendAllDFDSettings();
+  Signal dynamicInCall;
+  Signal dfdInCall;
+  dynamicSink->at(dynamicSink->log().size() + 1, [&] {
+    dynamicInCall.set();
+    dfdInCall.wait("the DFD sink's call");
+    setDfdSink(nextDfd);
+  });
+  dfdSink->at(dfdSink->log().size() + 1, [&] {
+    dfdInCall.set();
+    dynamicInCall.wait("the dynamic sink's call");
+    setDynamicSink(nextDynamic);
+  });
+  {
+    Background a([&] { change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4); });
+    Background b([&] { changeItem("dfd_in_velocity", 250); });
+    a.join("the dynamic sink's call");
+    b.join("the DFD sink's call");
+  }
+  const std::size_t dynamicHeard = dynamicSink->log().size();
+  const std::size_t dfdHeard = dfdSink->log().size();
+
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
+  mModule->sendAllDFDSettings();
+
+  EXPECT_EQ(dynamicSink->log().size(), dynamicHeard);
+  EXPECT_EQ(dfdSink->log().size(), dfdHeard);
+  EXPECT_EQ(nextDynamic->log().take(), Calls{dynamicSetting(0, 5)});
+  EXPECT_EQ(nextDfd->log().size(), 4U);
+  expectNoDeliveryErrors();
+}
+
+// The number of the first persistence operation logged as line while run
+// runs, counted from its start (1 = its first operation); 0 when none is.
+std::uint64_t operationNumberOf(const std::string& line, const std::function<void()>& run) {
+  persist::setCallLogging(true);
+  persist::clearCallLog();
+  run();
+  const std::vector<std::string> log = persist::callLog();
+  persist::setCallLogging(false);
+  const auto found = std::find(log.begin(), log.end(), line);
+  return found == log.end() ? 0 : static_cast<std::uint64_t>(found - log.begin()) + 1;
+}
+
+// The sink is replaced or removed on the full send's own thread while the
+// gradation value is read back: the old sink gets no gradation value.
+TEST_F(SinkLifetimeTest, ASinkReplacedDuringTheGradationReadBackGetsNoGradation) {
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "removed");
+    auto old = std::make_shared<ScriptedDynamicSink>();
+    auto next = replace ? std::make_shared<ScriptedDynamicSink>() : nullptr;
+    setDynamicSink(old);
+    const std::uint64_t readBack = operationNumberOf(
+        "getAttribute(" + std::to_string(static_cast<int>(ATTR_GRADATION_ADJ_DURING_PRINTING)) +
+            ",false)",
+        [this] { mModule->sendAllDynamicDeviceSettings(); });
+    ASSERT_NE(readBack, 0U);
+    const Calls complete = old->log().take();
+    const connector::SinkCall gradation = complete[complete.size() - 3];
+    ASSERT_EQ(gradation, connector::gradation(4));
+    persist::atCall(readBack, [&] { setDynamicSink(next); });
+
+    mModule->sendAllDynamicDeviceSettings();
+
+    const Calls heard = old->log().take();
+    EXPECT_EQ(heard, Calls(complete.begin(), complete.end() - 3));
+    expectNoDeliveryErrors();
+  }
+}
+
+// The second subscription of a new object fails while a change is being
+// delivered to the first one, whose new sink asks for the upgrade policy
+// (which takes the lock): the construction is not under the lock, so the
+// failed construction's unsubscribing waits for that delivery and the
+// setter's error reaches its caller.
+TEST_F(SinkLifetimeTest, AFailedConstructionWaitsForADeliveryWhoseSinkTakesTheLock) {
+  const Watchdog watchdog("a failed construction beside a delivery that takes the lock");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+  const std::uint64_t second = [this] {
+    persist::setCallLogging(true);
+    persist::clearCallLog();
+    setDynamicSink(std::make_shared<ScriptedDynamicSink>());
+    const std::vector<std::string> log = persist::callLog();
+    persist::setCallLogging(false);
+    std::uint64_t number = 0;
+    int subscriptions = 0;
+    for (const std::string& line : log) {
+      ++number;
+      if (line == "subscribeAttributeChanged" && ++subscriptions == 2) {
+        return number;
+      }
+    }
+    return std::uint64_t{0};
+  }();
+  ASSERT_NE(second, 0U);
+  auto failing = std::make_shared<ScriptedDynamicSink>();
+  Signal inCall;
+  bool asked = false;
+  failing->at(1, [&] {
+    inCall.set();
+    mModule->isUpgradingPolicyManual();
+    asked = true;
+  });
+  persist::atCall(second, [&] {
+    persist::writeAttribute(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                            persist::integerValue(6));
+    inCall.wait("the new sink's call in the delivery");
+  });
+  persist::failAtCall(second);
+
+  std::string error;
+  try {
+    setDynamicSink(failing);
+  } catch (const std::exception& raised) {
+    error = raised.what();
+  }
+  persist::waitForNotifications();
+
+  EXPECT_EQ(error, "persistence fault injected at subscribeAttributeChanged");
+  EXPECT_TRUE(asked);
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 7);
+  EXPECT_EQ(failing->log().take(), Calls{dynamicSetting(0, 6)});
+  expectNoDeliveryErrors();
+}
+
+// A sink that raises something that is not a std::exception, on the
+// persistence client's and on the engine information's delivery thread: the
+// delivery traces it and the next change is still forwarded.
+TEST_F(SinkLifetimeTest, ASinkRaisingWhatIsNotAStdExceptionIsTracedOnBothDeliveryThreads) {
+  struct NotAStdException {};
+  auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+  auto dfdSink = std::make_shared<ScriptedDFDSink>();
+  setDynamicSink(dynamicSink);
+  setDfdSink(dfdSink);
+  mModule->sendAllDFDSettings();
+  dynamicSink->at(dynamicSink->log().size() + 1, [] { throw NotAStdException(); });
+  dfdSink->at(dfdSink->log().size() + 1, [] { throw NotAStdException(); });
+  dus::clearRecords();
+
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+  changeItem("dfd_in_velocity", 250);
+
+  const auto notified =
+      recordsOf(dus::RecordKind::Trace, "ChangedAttributeHandler::attributeChanged");
+  ASSERT_EQ(notified.size(), 1U);
+  EXPECT_EQ(notified[0].message,
+            "Change of attribute " +
+                std::to_string(static_cast<int>(ATTR_COLOR_CAST_CORRECTION_BLACK)) +
+                " not forwarded to the engine: an error that is not a std::exception");
+  const auto updated = recordsOf(dus::RecordKind::Trace, "RemDFDSettings::update");
+  EXPECT_EQ(std::count_if(updated.begin(), updated.end(),
+                          [](const auto& record) {
+                            return record.message ==
+                                   "REM update not forwarded to the engine: an error that is not a "
+                                   "std::exception";
+                          }),
+            1);
+  dynamicSink->log().clear();
+  dfdSink->log().clear();
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
+  changeItem("dfd_in_velocity", 260);
+  EXPECT_EQ(dynamicSink->log().take(), Calls{dynamicSetting(0, 5)});
+  EXPECT_EQ(dfdSink->log().take(), Calls{connector::dfdSetting(44, 260)});
+  expectNoDeliveryErrors();
 }
 
 // ---------------------------------------------------------------- the gate itself
@@ -362,7 +607,7 @@ TEST(InFlightGateTest, RetiringFromInsideKeepsTheOwnerUntilTheOutermostPassLeave
     ASSERT_TRUE(outer);
     {
       const InFlightGate::Pass inner(*owner);
-      owner->retire(owner);
+      owner->retire(owner, true);
       openInside = owner->isOpen();
       const InFlightGate::Pass late(*owner);
       refusedInside = !late;

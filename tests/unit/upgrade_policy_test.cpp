@@ -261,8 +261,9 @@ TEST_F(UpgradePolicyTest, AnEngineConfigurationChangeRefreshesTheDfdFlagOfTheDfd
     EXPECT_EQ(sysconfig::calls(), (Calls{"getDfdConfiguration", "getDfdConfigurationValue"}));
     sysconfig::clearCalls();
   }
-  // The flag changes under the lock, and the lock is free again afterwards.
-  EXPECT_EQ(sink->lockHeldAtEachSend(), (std::vector<bool>{true, true}));
+  // The configuration is read under the lock and the sink called after it is
+  // released, so a sink may call back into the module whatever other threads do.
+  EXPECT_EQ(sink->lockHeldAtEachSend(), (std::vector<bool>{false, false}));
   EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
 }
 

@@ -1,6 +1,7 @@
 #include "CallLog.h"
 
 #include <mutex>
+#include <utility>
 
 #include "persistlib/Resource.h"
 
@@ -11,6 +12,8 @@ struct WatchState {
   std::mutex mutex;
   bool logging = false;
   std::uint64_t failAt = 0;  // the absolute call number that raises; 0: none
+  std::uint64_t actAt = 0;   // the absolute call number that runs action; 0: none
+  std::function<void()> action;
   std::vector<std::string> lines;
 };
 
@@ -30,25 +33,41 @@ void CallLog::countOne() {
   mSlots[slot].count.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The action runs without the watch lock: it may make calls of its own, or
+// wait for another thread that does.
 void CallLog::recordWatched(const std::string& line) {
   WatchState& state = watchState();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  countOne();
-  const std::uint64_t call = count();
-  if (state.logging) {
-    state.lines.push_back(line);
+  std::function<void()> action;
+  bool failing = false;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    countOne();
+    const std::uint64_t call = count();
+    if (state.logging) {
+      state.lines.push_back(line);
+    }
+    if (state.actAt != 0 && call >= state.actAt) {
+      action = std::exchange(state.action, nullptr);
+      state.actAt = 0;
+    }
+    if (state.failAt != 0 && call >= state.failAt) {
+      failing = true;
+      state.failAt = 0;
+    }
+    updateWatching();
   }
-  if (state.failAt == 0 || call < state.failAt) {
-    return;
+  if (action) {
+    action();
   }
-  state.failAt = 0;
-  updateWatching();
-  throw PersistError("persistence fault injected at " + line);
+  if (failing) {
+    throw PersistError("persistence fault injected at " + line);
+  }
 }
 
 void CallLog::updateWatching() {
   const WatchState& state = watchState();
-  mWatching.store(state.logging || state.failAt != 0, std::memory_order_relaxed);
+  mWatching.store(state.logging || state.failAt != 0 || state.actAt != 0,
+                  std::memory_order_relaxed);
 }
 
 std::uint64_t CallLog::count() {
@@ -94,11 +113,21 @@ void CallLog::failAt(std::uint64_t callsFromNow) {
   updateWatching();
 }
 
+void CallLog::actAt(std::uint64_t callsFromNow, std::function<void()> action) {
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.actAt = callsFromNow == 0 ? 0 : count() + callsFromNow;
+  state.action = state.actAt == 0 ? nullptr : std::move(action);
+  updateWatching();
+}
+
 void CallLog::reset() {
   WatchState& state = watchState();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.logging = false;
   state.failAt = 0;
+  state.actAt = 0;
+  state.action = nullptr;
   state.lines.clear();
   for (Slot& slot : mSlots) {
     slot.count.store(0, std::memory_order_relaxed);

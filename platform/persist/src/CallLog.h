@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class CallLog {
   static void clearLines();
   static void setLogging(bool on);
   static void failAt(std::uint64_t callsFromNow);
-  // Count zero, no lines, logging off, no fault.
+  static void actAt(std::uint64_t callsFromNow, std::function<void()> action);
+  // Count zero, no lines, logging off, no fault, no action.
   static void reset();
 
  private:

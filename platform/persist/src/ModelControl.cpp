@@ -103,4 +103,8 @@ std::uint64_t callCount() { return detail::CallLog::count(); }
 
 void failAtCall(std::uint64_t k) { detail::CallLog::failAt(k); }
 
+void atCall(std::uint64_t k, std::function<void()> action) {
+  detail::CallLog::actAt(k, std::move(action));
+}
+
 }  // namespace zel::ctlrsvc::persistlib::control

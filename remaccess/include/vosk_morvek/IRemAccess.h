@@ -141,15 +141,27 @@ class IRemAccess : public zel::iface::IReference {
   /// back, without the lock.
   ///
   /// With a sink it takes the active-object lock to read the shredding
-  /// configuration, and needs the module registered.
+  /// configuration and again to swap the new object in; the new object is
+  /// built between the two, without the lock. It needs the module registered.
   ///
-  /// **Sink lifetime.** Once this returns, the old sink receives no further
-  /// call from any thread. The old object is destroyed only when no call runs
-  /// in it: the setter waits for calls still running in the old object after
-  /// releasing the active-object lock. Called from inside the old sink's own
-  /// call on the same thread, the old object goes silent at once and is
-  /// destroyed when that call unwinds. A sink may call any IRemAccess
-  /// operation.
+  /// **Sink lifetime.** No sink call starts in the old object once this
+  /// returns, and the setter never calls a sink or waits with the lock held.
+  /// Case by case:
+  /// - Called on a thread that is inside no sink call of either sink (the
+  ///   connector's own thread): the setter waits, without the lock, for the
+  ///   calls already running in the old object on other threads, and only
+  ///   for them; once it returns the old sink receives nothing more, from any
+  ///   thread.
+  /// - Called from inside a call of either sink (the old sink replacing or
+  ///   removing itself, or the other sink replacing this one), on any thread:
+  ///   waiting could close a cycle with the threads running in the old
+  ///   object, so the setter closes the old object and returns at once. The
+  ///   sink call that is running on this thread, and any that another thread
+  ///   had already started in the old sink, finish; no further one starts.
+  /// .
+  /// In both cases the old object is destroyed when its last running call
+  /// ends, never under it. A sink may call any IRemAccess operation from
+  /// inside any of its calls, the two sink setters included.
   /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) = 0;
@@ -180,15 +192,21 @@ class IRemAccess : public zel::iface::IReference {
   /// current one back, without the lock.
   ///
   /// With a sink it takes the active-object lock to read the DFD
-  /// configuration, and needs the module registered.
+  /// configuration and again to swap the new object in; the new object is
+  /// built between the two, without the lock. It needs the module registered.
   ///
-  /// **Sink lifetime.** As for setDynamicDeviceSettingsSink(): once this
-  /// returns, the old sink receives no further call from any thread; the old
-  /// object is destroyed only when no call runs in it, the setter waiting for
-  /// calls still running in it after releasing the active-object lock (from
-  /// inside the old sink's own call on the same thread, the old object goes
-  /// silent at once and is destroyed when that call unwinds). A sink may call
-  /// any IRemAccess operation.
+  /// **Sink lifetime.** As for setDynamicDeviceSettingsSink(), case by case:
+  /// - Called on a thread inside no sink call of either sink: the setter
+  ///   waits, without the lock, for the calls already running in the old
+  ///   object on other threads (an item update, a full send, a configuration
+  ///   refresh), and only for them; then the old sink receives nothing more.
+  /// - Called from inside a call of either sink, on any thread (the
+  ///   configuration refresh's call included): the setter closes the old
+  ///   object and returns at once; calls already started in the old sink
+  ///   finish, none starts after the setter has returned.
+  /// .
+  /// The old object is destroyed when its last running call ends. A sink may
+  /// call any IRemAccess operation from inside any of its calls.
   /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,5 +112,9 @@ std::uint64_t callCount();
 
 // Makes the k-th public operation from now (1 = the next) raise PersistError; 0 turns it off.
 void failAtCall(std::uint64_t k);
+// Runs action on the calling thread at the k-th public operation from now
+// (1 = the next), before that operation goes on and before a fault armed for
+// the same operation is raised; 0 turns it off.
+void atCall(std::uint64_t k, std::function<void()> action);
 
 }  // namespace zel::ctlrsvc::persistlib::control
