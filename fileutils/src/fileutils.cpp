@@ -349,18 +349,18 @@ class TreeRemoval : private boost::noncopyable {
     Descriptor directory(::openat(::dirfd(mLevels.back().entries.get()), "..", kOpenDirectory));
     struct stat identity {};
     if (!directory || ::fstat(directory.get(), &identity) != 0) {
-      traceRemovalFailure(describeFailure("openat", pathAt(index + 1) / "..", errno));
+      traceRemovalFailure(describeFailure("openat", pathOfLevel(index + 1) / "..", errno));
       return false;
     }
     if (identity.st_dev != parent.device || identity.st_ino != parent.inode) {
-      traceRemovalFailure("Path: [" + pathAt(index + 1).string() +
+      traceRemovalFailure("Path: [" + pathOfLevel(index + 1).string() +
                           "] was moved out of its directory during the removal: the removal "
                           "stops there");
       return false;
     }
     parent.entries = streamOf(std::move(directory));
     if (!parent.entries) {
-      traceRemovalFailure(describeFailure("fdopendir", pathAt(index), errno));
+      traceRemovalFailure(describeFailure("fdopendir", pathOfLevel(index), errno));
       return false;
     }
     mFirstOpen = index;
@@ -369,23 +369,25 @@ class TreeRemoval : private boost::noncopyable {
 
   void traceListingFailure(const char* operation, int error) {
     VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]",
-              describeFailure(operation, pathAt(mLevels.size()), error).c_str());
+              describeFailure(operation, pathOfLevel(mLevels.size() - 1), error).c_str());
   }
 
   static void traceRemovalFailure(const std::string& text) {
     VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
   }
 
-  // The path of the level at that depth (1: the top).
-  fs::path pathAt(std::size_t depth) const {
+  // The path of the level of that index (0: the top).
+  fs::path pathOfLevel(std::size_t index) const {
     fs::path path = mTop;
-    for (std::size_t index = 1; index < depth; ++index) {
-      path /= mLevels[index].name;
+    for (std::size_t level = 1; level <= index; ++level) {
+      path /= mLevels[level].name;
     }
     return path;
   }
 
-  fs::path pathOf(const std::string& entry) const { return pathAt(mLevels.size()) / entry; }
+  fs::path pathOf(const std::string& entry) const {
+    return pathOfLevel(mLevels.size() - 1) / entry;
+  }
 
   const fs::path mTop;
   const int mTopParent;
