@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
@@ -548,7 +549,10 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-constexpr rlim_t kDescriptorLimit = 64;
+constexpr rlim_t kFewDescriptors = 64;
+// Enough for a walk that holds a descriptor per level, so that the long
+// names' case measures memory whatever the walk does with descriptors.
+constexpr rlim_t kManyDescriptors = 4096;
 constexpr std::size_t kThreadStack = 8U << 20U;
 constexpr long kMemoryBoundKiB = 64L << 10U;
 constexpr unsigned kChildBoundSeconds = 120;
@@ -571,9 +575,9 @@ void* removeDirOnThisThread(void* path) {
   return nullptr;
 }
 
-// Runs removeDir in a child process with at most kDescriptorLimit
-// descriptors, on a thread of an 8 MiB stack; the limits end with the child.
-BoundedRemoval removeInBoundedChild(std::string path) {
+// Runs removeDir in a child process with at most that many descriptors, on a
+// thread of an 8 MiB stack; the limits end with the child.
+BoundedRemoval removeInBoundedChild(std::string path, rlim_t descriptorLimit) {
   BoundedRemoval removal;
   int channel[2];
   if (::pipe(channel) != 0) {
@@ -583,7 +587,9 @@ BoundedRemoval removeInBoundedChild(std::string path) {
   if (child == 0) {
     ::close(channel[0]);
     ::alarm(kChildBoundSeconds);
-    const rlimit descriptors{kDescriptorLimit, kDescriptorLimit};
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur = descriptors.rlim_max = std::min(descriptorLimit, descriptors.rlim_max);
     pthread_attr_t attributes;
     pthread_t thread;
     if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || ::pthread_attr_init(&attributes) != 0 ||
@@ -626,9 +632,10 @@ TEST_F(FileUtilsTest, RemoveDirRemovesTreesDeeperThanDescriptorsStackOrPathsReac
     const char* what;
     std::size_t depth;
     std::size_t nameLength;
+    rlim_t descriptors;
   } const cases[] = {
-      {"100,000 levels of one-character names", 100000, 1},
-      {"3,000 levels of 255-byte names", 3000, 255},
+      {"100,000 levels of one-character names", 100000, 1, kFewDescriptors},
+      {"3,000 levels of 255-byte names", 3000, 255, kManyDescriptors},
   };
   const ScratchDirectory scratch(quickTemporaryDirectory());
   for (const Case& c : cases) {
@@ -637,7 +644,7 @@ TEST_F(FileUtilsTest, RemoveDirRemovesTreesDeeperThanDescriptorsStackOrPathsReac
     makeDirectory(tree);
     ASSERT_TRUE(makeDirectoryChain(tree, c.depth, std::string(c.nameLength, 'd')));
 
-    const BoundedRemoval removal = removeInBoundedChild(tree.string());
+    const BoundedRemoval removal = removeInBoundedChild(tree.string(), c.descriptors);
 
     std::printf("%s: removal grew the peak resident size by %ld KiB\n", c.what, removal.memoryKiB);
     EXPECT_TRUE(removal.ran);
