@@ -425,6 +425,9 @@ std::vector<DocumentedValue> documentedValues() {
       {"DfdErrorLocationStoredAsBoolean",
        store(oemErrorLocation, ATTR_ID, persist::booleanValue(true)),
        [](IRemAccess& a) { return std::to_string(a.getDFDErrorLocation()); }, "1"},
+      {"MaxFillHeightStoredAsText",
+       store(fillLevel, ATTR_MAX_FILL_HEIGHT_VALUE, persist::textValue("385")),
+       [](IRemAccess& a) { return std::to_string(a.getMaxFillHeight()); }, "385"},
       // Stored tray codes outside their ranges read as unknown (lift, drawer) or
       // as the default (long edge; a plain medium).
       {"TrayWithCodesOutOfRange",
@@ -526,6 +529,13 @@ std::vector<PlatformRefusal> platformRefusals() {
       {"EngineLoggingMissing", removeAttribute(engineSettings, ATTR_ENGINE_LOGGING_ENABLED),
        [](IRemAccess& a) { a.getEngineLoggingEnabled(); },
        "has no attribute ATTR_ENGINE_LOGGING_ENABLED"},
+      {"MaxFillHeightMissing", removeAttribute(fillLevel, ATTR_MAX_FILL_HEIGHT_VALUE),
+       [](IRemAccess& a) { a.getMaxFillHeight(); }, "has no attribute ATTR_MAX_FILL_HEIGHT_VALUE"},
+      {"MinFillLevelPercentageMissing", removeAttribute(fillLevel, ATTR_MIN_FILL_LEVEL_PERCENTAGE),
+       [](IRemAccess& a) { a.getMinFillLevelPercentage(); },
+       "has no attribute ATTR_MIN_FILL_LEVEL_PERCENTAGE"},
+      {"ShiftingOffsetMissing", removeAttribute(engineSettings, ATTR_SET_SHIFTING_OFFSET),
+       [](IRemAccess& a) { a.getShiftingOffset(); }, "has no attribute ATTR_SET_SHIFTING_OFFSET"},
   };
 }
 
