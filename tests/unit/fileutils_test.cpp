@@ -536,17 +536,18 @@ TEST_F(SwappingFileUtilsTest,
                 "stops there]"});
 }
 
-// AddressSanitizer keeps freed memory in quarantine, so the peak there says
-// nothing about what the walk holds.
+// Under a sanitizer the resident size also holds its shadow memory and, with
+// AddressSanitizer, freed memory kept in quarantine: it says nothing there
+// about what the walk holds.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VM_TEST_ADDRESS_SANITIZER
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VM_TEST_SANITIZED
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VM_TEST_ADDRESS_SANITIZER)
-constexpr bool kAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VM_TEST_SANITIZED)
+constexpr bool kSanitized = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitized = false;
 #endif
 
 constexpr rlim_t kFewDescriptors = 64;
@@ -650,7 +651,7 @@ TEST_F(FileUtilsTest, RemoveDirRemovesTreesDeeperThanDescriptorsStackOrPathsReac
     EXPECT_TRUE(removal.ran);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
     EXPECT_TRUE(removal.level2Traces.empty()) << removal.level2Traces.front();
-    if (!kAddressSanitizer) {
+    if (!kSanitized) {
       EXPECT_LE(removal.memoryKiB, kMemoryBoundKiB);
     }
     removeChainLeftovers(tree);
