@@ -4,7 +4,6 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -554,7 +553,7 @@ constexpr rlim_t kFewDescriptors = 64;
 // Enough for a walk that holds a descriptor per level, so that the long
 // names' case measures memory whatever the walk does with descriptors.
 constexpr rlim_t kManyDescriptors = 4096;
-constexpr std::size_t kThreadStack = 8U << 20U;
+constexpr rlim_t kStack = 8U << 20U;
 constexpr long kMemoryBoundKiB = 64L << 10U;
 constexpr unsigned kChildBoundSeconds = 120;
 
@@ -571,14 +570,11 @@ long peakResidentKiB() {
   return usage.ru_maxrss;
 }
 
-void* removeDirOnThisThread(void* path) {
-  fileutils::removeDir(*static_cast<const std::string*>(path));
-  return nullptr;
-}
-
-// Runs removeDir in a child process with at most that many descriptors, on a
-// thread of an 8 MiB stack; the limits end with the child.
-BoundedRemoval removeInBoundedChild(std::string path, rlim_t descriptorLimit) {
+// Runs removeDir in a child process with at most that many descriptors and
+// a stack of 8 MiB; the limits end with the child. The child runs it on its
+// only thread, the test's own: the main thread, whose stack grows on demand up
+// to the limit (a sanitizer refuses new threads after a fork).
+BoundedRemoval removeInBoundedChild(const std::string& path, rlim_t descriptorLimit) {
   BoundedRemoval removal;
   int channel[2];
   if (::pipe(channel) != 0) {
@@ -589,19 +585,16 @@ BoundedRemoval removeInBoundedChild(std::string path, rlim_t descriptorLimit) {
     ::close(channel[0]);
     ::alarm(kChildBoundSeconds);
     rlimit descriptors{};
+    rlimit stack{};
     ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    ::getrlimit(RLIMIT_STACK, &stack);
     descriptors.rlim_cur = descriptors.rlim_max = std::min(descriptorLimit, descriptors.rlim_max);
-    pthread_attr_t attributes;
-    pthread_t thread;
-    if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || ::pthread_attr_init(&attributes) != 0 ||
-        ::pthread_attr_setstacksize(&attributes, kThreadStack) != 0) {
+    stack.rlim_cur = std::min<rlim_t>(kStack, stack.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0) {
       ::_exit(1);
     }
     const long before = peakResidentKiB();
-    if (::pthread_create(&thread, &attributes, &removeDirOnThisThread, &path) != 0 ||
-        ::pthread_join(thread, nullptr) != 0) {
-      ::_exit(1);
-    }
+    fileutils::removeDir(path);
     std::string report = std::to_string(peakResidentKiB() - before) + '\n';
     for (const std::string& trace : tracesAt(2)) {
       report += trace + '\n';
