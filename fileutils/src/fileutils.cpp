@@ -506,7 +506,7 @@ void removeNode(const fs::path& given) {
     const Descriptor parent = openParent(path);
     const std::string name = path.filename().string();
     EntryOutcome outcome =
-        removeUnlessDirectory(parent.get(), name.c_str(), [&path] { return path; });
+        removeUnlessDirectory(parent.get(), name.c_str(), [&path] { return fs::path(path); });
     if (outcome.directory) {
       TreeRemoval(path, parent.get()).run(name, std::move(outcome.directory));
     }
