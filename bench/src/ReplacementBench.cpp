@@ -126,8 +126,10 @@ void replaceUnderLoad(benchmark::State& state) {
     std::atomic<bool> stop{false};
     std::vector<double> setter;
     std::vector<double> policy;
+    constexpr int kThreads = kConnectorThreads + 2;  // the operator's and the lock wait's
+    StartLine startLine(kThreads);
     std::vector<std::thread> threads;
-    StartLine startLine(kConnectorThreads + 2);
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kConnectorThreads; ++thread) {
       threads.emplace_back(
           [&stop, &startLine, thread] { useWithoutPause(stop, startLine, thread); });
