@@ -5,6 +5,7 @@
 // module does not pay.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -13,16 +14,32 @@
 #include "Tables.h"
 #include "World.h"
 #include "engineinfo_control/EngineInformationControl.h"
+#include "persist_control/ModelControl.h"
+#include "persistlib/Resource.h"
 
 namespace vm::bench {
 namespace {
 
 namespace engineinfo = com_zel::si::EngineInformation::control;
+namespace persist = zel::ctlrsvc::persistlib::control;
 using com_zel::si::EngineInformation::EngineInformationItem;
+using zel::ctlrsvc::persistlib::Resource;
 
 const zel::lang::UpdateArguments kNoArguments;
 
 zel::dvcprx::vosk_morvek::IRemAccess& module() { return *gRemAccess; }
+
+// An operator's write of a subscribed attribute through the persistence
+// stand-in, until its delivery has reached the loaded module's handler and
+// the sink: the handler is reachable only through that delivery.
+std::function<void()> operatorWrite() {
+  return [value = std::make_shared<int>(0)] {
+    Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
+    persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK,
+                            persist::integerValue(++*value & 0xFF));
+    persist::waitForNotifications();
+  };
+}
 
 }  // namespace
 
@@ -37,6 +54,8 @@ std::vector<CountedOperation> loadedOperations() {
                        [] { benchmark::DoNotOptimize(module().getMaxFillHeight()); }, none});
   operations.push_back(CountedOperation{"loaded/sendAllDFDSettings(42+2)", standard,
                                         [] { module().sendAllDFDSettings(); }, none});
+  operations.push_back(
+      CountedOperation{"loaded/notificationDelivered", standard, operatorWrite(), none});
   module().sendAllDFDSettings();
   const auto observers = engineinfo::observersOf(kDfdEntries[20].name);
   if (observers.size() == 1) {

@@ -133,8 +133,8 @@ std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
   return paths;
 }
 
-// One row of the table: a ratio against its goal, or (for the gate's pass)
-// a count of its own.
+// One row of the table: a ratio against its goal, or (for the slot's load and
+// the gate's pass) a count of its own.
 struct Judged {
   std::string operation;
   double module = 0;
@@ -146,7 +146,7 @@ struct Judged {
 
 constexpr double kLoadedGoal = 1.05;
 constexpr const char kGatePass[] = "gatePass";
-constexpr const char kNotification[] = "notification";
+constexpr const char kSlotLoad[] = "slotLoad";
 constexpr const char kLoadedPrefix[] = "loaded/";
 
 // "name(N)" with N a number: a growth case of name, at size N.
@@ -162,6 +162,27 @@ bool growthCase(const std::string& operation, std::string& name, long& size) {
   name = operation.substr(0, open);
   size = std::stol(digits);
   return true;
+}
+
+// The slot's load and the gate's pass are parts of the operations, counted
+// less what their bench runs beside them (a plain shared_ptr copy, an empty
+// call): no goal of their own.
+bool componentRow(const std::string& operation) {
+  return operation == kGatePass || operation == kSlotLoad;
+}
+
+// The operations that pass the in-flight gate on their way to a sink. Any
+// implementation that keeps the sink-lifetime guarantee passes a gate on
+// such a path, so its honest baseline is the baseline plus one pass: the goal
+// is that, or 1.02 of the baseline where that allows more.
+bool passesTheGate(const std::string& operation) {
+  for (const char* path :
+       {"notification", "dfdUpdate", "sendAllDynamicDeviceSettings", "sendAllDFDSettings"}) {
+    if (operation.rfind(path, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Judged ratioRow(const std::string& operation, double module, double baseline, double goal,
@@ -218,13 +239,14 @@ std::vector<Judged> judge(const std::vector<std::string>& order,
         rows.push_back(
             ratioRow(operation, counted.module, linked->second.module, kLoadedGoal, "linked"));
       }
-    } else if (operation == kGatePass) {
-      rows.push_back(Judged{operation, gatePass, 0, 0, "its own count"});
+    } else if (componentRow(operation)) {
+      rows.push_back(Judged{operation, counted.module - counted.baseline, 0, 0, "its own count"});
     } else if (counted.hasBaseline && counted.baseline > 0) {
-      const bool notification = operation == kNotification;
-      const double goal = notification ? (counted.baseline + gatePass) / counted.baseline : kGoal;
-      rows.push_back(ratioRow(operation, counted.module, counted.baseline, goal,
-                              notification ? "baseline + gate pass" : "baseline"));
+      const double withPass = (counted.baseline + gatePass) / counted.baseline;
+      const bool byPass = passesTheGate(operation) && withPass > kGoal;
+      rows.push_back(ratioRow(operation, counted.module, counted.baseline,
+                              byPass ? withPass : kGoal,
+                              byPass ? "baseline + gate pass" : "baseline"));
     }
   }
   addMarginals(order, counts, rows);

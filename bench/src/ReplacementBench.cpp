@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -41,15 +42,41 @@ Latencies& latencies() {
   return all;
 }
 
+// The replacements start once every thread has made its first call, so that
+// each is made under the whole load and the lock wait has samples even when
+// the replacements are quick. Every thread's first call is bounded, so is
+// the wait for them.
+class StartLine {
+ public:
+  explicit StartLine(int threads) : mMissing(threads) {}
+
+  void arrive() {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    if (--mMissing == 0) {
+      mAllArrived.notify_all();
+    }
+  }
+
+  void waitForAll() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mAllArrived.wait(lock, [this] { return mMissing == 0; });
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mAllArrived;
+  int mMissing;
+};
+
 double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 // What one connector thread does without pause; a refused call (no sink at
 // that moment) cannot happen, the setter always hands over a sink.
-void useWithoutPause(const std::atomic<bool>& stop, int thread) {
+void useWithoutPause(const std::atomic<bool>& stop, StartLine& start, int thread) {
   zel::dvcprx::vosk_morvek::IRemAccess& module = World::instance().module();
-  for (int round = 0; !stop.load(std::memory_order_relaxed); ++round) {
+  for (int round = 0; round == 0 || !stop.load(std::memory_order_relaxed); ++round) {
     switch ((round + thread) % 3) {
       case 0:
         module.setShiftingOffset(round % 50);
@@ -60,24 +87,33 @@ void useWithoutPause(const std::atomic<bool>& stop, int thread) {
       default:
         module.sendAllDynamicDeviceSettings();
     }
+    if (round == 0) {
+      start.arrive();
+    }
   }
 }
 
-void operatorWrites(const std::atomic<bool>& stop) {
+void operatorWrites(const std::atomic<bool>& stop, StartLine& start) {
   Resource settings = Resource::getRoot().getResource(RemResourceTypeID{165}, false);
-  for (int value = 0; !stop.load(std::memory_order_relaxed); ++value) {
+  for (int value = 0; value == 0 || !stop.load(std::memory_order_relaxed); ++value) {
     persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK,
                             persist::integerValue(value & 0xFF));
     persist::waitForNotifications();
+    if (value == 0) {
+      start.arrive();
+    }
   }
 }
 
-void askPolicy(const std::atomic<bool>& stop, std::vector<double>& waits) {
+void askPolicy(const std::atomic<bool>& stop, StartLine& start, std::vector<double>& waits) {
   zel::dvcprx::vosk_morvek::IRemAccess& module = World::instance().module();
-  while (!stop.load(std::memory_order_relaxed)) {
-    const Clock::time_point start = Clock::now();
+  while (waits.empty() || !stop.load(std::memory_order_relaxed)) {
+    const Clock::time_point asked = Clock::now();
     module.isUpgradingPolicyManual();
-    waits.push_back(microsecondsSince(start));
+    waits.push_back(microsecondsSince(asked));
+    if (waits.size() == 1) {
+      start.arrive();
+    }
   }
 }
 
@@ -90,14 +126,18 @@ void replaceUnderLoad(benchmark::State& state) {
     std::atomic<bool> stop{false};
     std::vector<double> setter;
     std::vector<double> policy;
+    constexpr int kThreads = kConnectorThreads + 2;  // the operator's and the lock wait's
+    StartLine startLine(kThreads);
     std::vector<std::thread> threads;
     // The connector's threads, the operator's and the policy reader.
-    threads.reserve(kConnectorThreads + 2);
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kConnectorThreads; ++thread) {
-      threads.emplace_back([&stop, thread] { useWithoutPause(stop, thread); });
+      threads.emplace_back(
+          [&stop, &startLine, thread] { useWithoutPause(stop, startLine, thread); });
     }
-    threads.emplace_back([&stop] { operatorWrites(stop); });
-    threads.emplace_back([&stop, &policy] { askPolicy(stop, policy); });
+    threads.emplace_back([&stop, &startLine] { operatorWrites(stop, startLine); });
+    threads.emplace_back([&stop, &startLine, &policy] { askPolicy(stop, startLine, policy); });
+    startLine.waitForAll();
     for (int replacement = 0; replacement < kReplacements; ++replacement) {
       const auto sink = std::make_shared<CountingDynamicSink>();
       const Clock::time_point start = Clock::now();

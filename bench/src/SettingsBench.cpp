@@ -13,7 +13,6 @@
 #include "dmldus/dus.h"
 #include "dynamicdevicesettings.h"
 #include "engineinfo_control/EngineInformationControl.h"
-#include "inflightgate.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remdfdsettings.h"
@@ -307,19 +306,6 @@ void baselineDfdUpdate(CountingDfdSink& sink, const EngineInformationItem& item,
   sink.setDFDSetting(setting, value);
 }
 
-// The in-flight gate's own pass, on a gate of its own: what every forwarding
-// path pays beyond its baseline for the sink-lifetime guarantee.
-void registerGatePass() {
-  const auto gate = std::make_shared<zel::dvcprx::vosk_morvek::InFlightGate>();
-  registerPair(
-      "gatePass", ModelShape{},
-      [gate] {
-        const zel::dvcprx::vosk_morvek::InFlightGate::Pass pass(*gate);
-        benchmark::DoNotOptimize(static_cast<bool>(pass));
-      },
-      [] {});
-}
-
 }  // namespace
 
 void baselineSendAllDynamicDeviceSettings() {
@@ -405,7 +391,6 @@ void registerSettings() {
       [item, &sink = World::instance().dfdSink()] {
         baselineDfdUpdate(sink, *item, kDfdEntries[20].number);
       });
-  registerGatePass();
 
   for (const std::size_t entries : {std::size_t{0}, std::size_t{29}, std::size_t{58}}) {
     ModelShape shape;

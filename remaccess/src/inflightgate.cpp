@@ -19,9 +19,10 @@ thread_local unsigned tPassesHeld = 0;
 
 }  // namespace
 
-InFlightGate::Pass::Pass(InFlightGate& gate) : mGate(gate), mAdmitted(gate.enter()) {
-  if (mAdmitted) {
-    ++tPassesHeld;
+InFlightGate::Pass::Pass(InFlightGate& gate)
+    : mGate(gate), mPassesHeld(gate.enter() ? &tPassesHeld : nullptr) {
+  if (mPassesHeld != nullptr) {
+    ++*mPassesHeld;
   }
 }
 
@@ -29,10 +30,10 @@ InFlightGate::Pass::Pass(InFlightGate& gate) : mGate(gate), mAdmitted(gate.enter
 // the object that holds the gate: it goes at the very end, after the gate is
 // let go.
 InFlightGate::Pass::~Pass() {
-  if (!mAdmitted) {
+  if (mPassesHeld == nullptr) {
     return;
   }
-  --tPassesHeld;
+  --*mPassesHeld;
   const std::shared_ptr<void> lastOwner = mGate.leave();
 }
 

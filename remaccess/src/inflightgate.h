@@ -74,11 +74,14 @@ class InFlightGate : private boost::noncopyable {
     explicit Pass(InFlightGate& gate);
     ~Pass();
     // False when the gate was closed: the operation must not reach the sink.
-    explicit operator bool() const { return mAdmitted; }
+    explicit operator bool() const { return mPassesHeld != nullptr; }
 
    private:
     InFlightGate& mGate;
-    bool mAdmitted;
+    // The calling thread's count of passes held, found once for the pass (in
+    // a loaded library each look-up of a thread-local is a call; a pass is a
+    // local, let go on the thread that took it); null when it was refused.
+    unsigned* mPassesHeld;
   };
 
   // Whether a sink call may still go out; asked by a pass holder before each one.

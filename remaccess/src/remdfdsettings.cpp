@@ -79,7 +79,8 @@ void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings, boo
 
 // A retirement during the walk ends it before the next setting. The items
 // attached come in the map's order, so each is matched by its place; an item
-// the object does not observe is looked up by its name.
+// the object does not observe is looked up by its name. The trace level is
+// read once for the send: a level changed during it applies from the next.
 void RemDFDSettings::sendAllDFDSettings() {
   const InFlightGate::Pass pass(mGate);
   if (!pass) {
@@ -88,18 +89,19 @@ void RemDFDSettings::sendAllDFDSettings() {
   VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)), "%s", "");
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
+  const bool traced = diag::traced(2);
   auto next = mAttached.begin();
   for (const auto& entry : items) {
     EngineInformationItem* item = entry.second;
     bool open = true;
     if (next != mAttached.end() && next->item == item) {
-      open = sendInitialSetting(next->name, next->setting, item->getValue());
+      open = sendInitialSetting(next->name, next->setting, item->getValue(), traced);
       ++next;
     } else {
       const std::string name = item->getName();
       const auto found = DfdSettingTable.find(name);
       if (found != DfdSettingTable.end()) {
-        open = sendInitialSetting(name, found->second, item->getValue());
+        open = sendInitialSetting(name, found->second, item->getValue(), traced);
       }
     }
     if (!open) {
@@ -114,9 +116,12 @@ void RemDFDSettings::sendAllDFDSettings() {
 }
 
 // False, and nothing sent, once the object is retired.
-bool RemDFDSettings::sendInitialSetting(const std::string& name, int setting, int value) {
-  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)),
-            "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
+bool RemDFDSettings::sendInitialSetting(const std::string& name, int setting, int value,
+                                        bool traced) {
+  if (traced) {
+    VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)),
+              "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
+  }
   if (!mGate.isOpen()) {
     return false;
   }

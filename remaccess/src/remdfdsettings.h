@@ -74,7 +74,8 @@ class RemDFDSettings : public zel::lang::Object,
   // record when the update came through the item's own observer, or null.
   void deliver(const EngineInformationItem& item, const AttachedItem* attached);
   void forwardUpdate(const EngineInformationItem& item, const AttachedItem* attached);
-  bool sendInitialSetting(const std::string& name, int setting, int value);
+  // traced: whether the send traces its settings, asked once for the send.
+  bool sendInitialSetting(const std::string& name, int setting, int value, bool traced);
   void attachToTableItems();
   void detachFromTableItems();
   void sendConfigSetting(bool dfdConfigFlag);

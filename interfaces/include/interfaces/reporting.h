@@ -22,6 +22,11 @@ struct Site {
 
 void writeTrace(const Site& site, const char* message);
 
+// Whether traces of the level are recorded now. A walk that traces each of
+// its steps asks once before the walk and traces the steps only when it is
+// on, so that a walk with tracing off pays one test, not one a step.
+inline bool traced(int level) { return ::trace_enabled(level) != 0; }
+
 // Event report: the record of dus_sds_event(23, text).
 void reportEvent(const Site& site, const char* text);
 
@@ -52,7 +57,7 @@ std::string describe(const std::exception_ptr& error);
 // Level-2 or level-3 trace: nothing is formatted unless the level is enabled.
 #define VM_TRACE(level, site, ...)                                                    \
   do {                                                                                \
-    if (::trace_enabled(level) != 0) {                                                \
+    if (::zel::dvcprx::vosk_morvek::diag::traced(level)) {                            \
       ::zel::dvcprx::vosk_morvek::diag::writeTrace(site, ::dus_trc_msg(__VA_ARGS__)); \
     }                                                                                 \
   } while (false)
