@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 
 namespace vm::test {
 

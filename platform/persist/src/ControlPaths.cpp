@@ -1,11 +1,12 @@
+// The paths of the control side (the controller simulator's scenarios, the
+// tests): the stand-in's own path grammar, where a step may also be narrowed
+// by its position among the children of its type.
 #include <string>
 
 #include "Model.h"
 #include "PathParser.h"
 #include "persist_control/ModelControl.h"
 
-// The bench's paths: the stand-in's own path grammar, where a step may also
-// be narrowed by its position among the children of its type.
 namespace zel::ctlrsvc::persistlib::control {
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
