@@ -17,8 +17,11 @@
 
 #include <boost/core/noncopyable.hpp>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 #endif
 
 #include "interfaces/reporting.h"
@@ -67,9 +70,22 @@ constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kWritableDirectory = S_IRWXU;
 constexpr mode_t kWritableFile = S_IRUSR | S_IWUSR;
 
+// The walk keeps the streams of at most this many levels open, the nearest
+// ones; a level farther up is read again through ".." from its child when the
+// walk comes back to it. Whoever writes into the tree chooses its depth, so
+// neither descriptors nor stack may grow with it.
+constexpr std::size_t kOpenLevels = 16;
+
 [[noreturn]] void fail(const char* operation, const fs::path& path) {
   throw fs::filesystem_error(operation, path,
                              boost::system::error_code(errno, boost::system::system_category()));
+}
+
+// The text the failed call would carry as a filesystem_error.
+std::string describeFailure(const char* operation, const fs::path& path, int error) {
+  return fs::filesystem_error(operation, path,
+                              boost::system::error_code(error, boost::system::system_category()))
+      .what();
 }
 
 class Descriptor : private boost::noncopyable {
@@ -90,6 +106,18 @@ class Descriptor : private boost::noncopyable {
  private:
   int mDescriptor;
 };
+
+using Entries = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// The stream over an opened directory; empty when fdopendir fails, the
+// descriptor then closed.
+Entries streamOf(Descriptor directory) {
+  Entries entries(::fdopendir(directory.get()), &::closedir);
+  if (entries) {
+    directory.release();
+  }
+  return entries;
+}
 
 // "a/b/" and "a/b/." name the directory "b" in "a".
 fs::path withoutTrailingDot(const fs::path& path) {
@@ -119,88 +147,253 @@ int openDirectoryAt(int parent, const char* name) {
   return directory;
 }
 
-void removeNodeAt(int parent, const char* name, const fs::path& path);
-
-void traceNotWritable(const fs::path& path, int error) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]",
-            path.string().c_str(), error);
-}
-
 bool isDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-void emptyDirAt(Descriptor directory, const fs::path& path) {
-  try {
-    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(directory.get()), &::closedir);
-    if (!entries) {
-      fail("fdopendir", path);
+// The path of an entry, built only when a trace needs it.
+using PathOf = std::function<fs::path()>;
+
+void traceNotWritable(const PathOf& path, int error) {
+  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]",
+            path().string().c_str(), error);
+}
+
+void traceEntryFailure(const char* operation, const PathOf& path, int error) {
+  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]",
+            describeFailure(operation, path(), error).c_str());
+}
+
+// What became of one entry: removed, left where it is (traced), or a
+// directory opened and made writable, to be emptied and then removed.
+struct EntryOutcome {
+  bool left = false;
+  Descriptor directory{-1};
+};
+
+EntryOutcome keep() {
+  EntryOutcome outcome;
+  outcome.left = true;
+  return outcome;
+}
+
+EntryOutcome unlinkEntry(int parent, const char* name, const PathOf& path) {
+  if (::unlinkat(parent, name, 0) != 0) {
+    traceEntryFailure("unlinkat", path, errno);
+    return keep();
+  }
+  return {};
+}
+
+EntryOutcome removeUnlessDirectory(int parent, const char* name, const PathOf& path) {
+  struct stat entry {};
+  if (::fstatat(parent, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    traceEntryFailure("fstatat", path, errno);
+    return keep();
+  }
+  if (S_ISLNK(entry.st_mode)) {
+    // Not re-permissioned: that would change its target.
+    return unlinkEntry(parent, name, path);
+  }
+  if (S_ISDIR(entry.st_mode)) {
+    Descriptor directory(openDirectoryAt(parent, name));
+    if (!directory || ::fchmod(directory.get(), kWritableDirectory) != 0) {
+      traceNotWritable(path, errno);
+      return keep();
     }
-    directory.release();
+    return EntryOutcome{false, std::move(directory)};
+  }
+  // Refused for a link swapped in since the look above: the entry is then left.
+  if (::fchmodat(parent, name, kWritableFile, AT_SYMLINK_NOFOLLOW) != 0) {
+    traceNotWritable(path, errno);
+    return keep();
+  }
+  return unlinkEntry(parent, name, path);
+}
+
+// One directory of the walk: its name in the level above, its identity as
+// seen on the way down, and its stream while it is one of the nearest levels.
+struct Level {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  Entries entries{nullptr, &::closedir};
+  // Entries tried and left here, skipped when the level is read again.
+  std::set<std::string> left;
+  bool ended = false;  // its listing failed: the rest of it is not visited
+};
+
+// Empties a directory depth first without recursion: a stack of levels, each
+// holding a name and an identity, and the streams of the nearest levels only.
+// A level whose stream was closed is re-opened through ".." from its child and
+// must be the directory seen on the way down; if it is not, the tree was moved
+// under the walk, and the walk stops there.
+class TreeRemoval : private boost::noncopyable {
+ public:
+  // The top is removed from topParent after it is emptied; with no parent
+  // (-1) it stays.
+  TreeRemoval(fs::path top, int topParent) : mTop(std::move(top)), mTopParent(topParent) {}
+
+  void run(const std::string& topName, Descriptor top) {
+    enter(topName, std::move(top));
+    while (!mLevels.empty()) {
+      if (!step()) {
+        return;
+      }
+    }
+  }
+
+ private:
+  // One entry of the nearest level handled, or the level left when it has no
+  // more; false when the walk cannot go on.
+  bool step() {
+    Level& level = mLevels.back();
+    const char* const name = nextEntry(level);
+    if (name == nullptr) {
+      return leaveLevel();
+    }
+    const std::string entry(name);
+    EntryOutcome outcome = removeUnlessDirectory(::dirfd(level.entries.get()), entry.c_str(),
+                                                 [this, &entry] { return pathOf(entry); });
+    if (outcome.left) {
+      level.left.insert(entry);
+    } else if (outcome.directory) {
+      enter(entry, std::move(outcome.directory));
+    }
+    return true;
+  }
+
+  const char* nextEntry(Level& level) {
+    if (!level.entries || level.ended) {
+      return nullptr;
+    }
     for (;;) {
       errno = 0;
-      const dirent* entry = ::readdir(entries.get());
+      const dirent* entry = ::readdir(level.entries.get());
       if (entry == nullptr) {
         if (errno != 0) {
-          fail("readdir", path);
+          traceListingFailure("readdir", errno);
+          level.ended = true;
         }
-        return;
+        return nullptr;
       }
-      if (!isDotOrDotDot(entry->d_name)) {
-        removeNodeAt(::dirfd(entries.get()), entry->d_name, path / entry->d_name);
+      if (!isDotOrDotDot(entry->d_name) && level.left.count(entry->d_name) == 0) {
+        return entry->d_name;
       }
     }
-  } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
   }
-}
 
-// Empties the directory already opened and made writable, then removes its name.
-void removeOpenedDir(int parent, const char* name, Descriptor directory, const fs::path& path) {
-  try {
-    emptyDirAt(std::move(directory), path);
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) {
-      fail("unlinkat", path);
+  void enter(const std::string& name, Descriptor directory) {
+    if (mLevels.size() - mFirstOpen >= kOpenLevels) {
+      mLevels[mFirstOpen].entries.reset();
+      ++mFirstOpen;
     }
-  } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", error.what());
+    struct stat identity {};
+    const bool known = ::fstat(directory.get(), &identity) == 0;
+    const int error = errno;
+    mLevels.emplace_back();
+    Level& level = mLevels.back();
+    level.name = name;
+    level.device = identity.st_dev;
+    level.inode = identity.st_ino;
+    if (!known) {
+      traceListingFailure("fstat", error);
+      return;
+    }
+    level.entries = streamOf(std::move(directory));
+    if (!level.entries) {
+      traceListingFailure("fdopendir", errno);
+    }
   }
-}
 
-void removeNodeAt(int parent, const char* name, const fs::path& path) {
-  try {
-    struct stat entry {};
-    if (::fstatat(parent, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      fail("fstatat", path);
-    }
-    if (S_ISLNK(entry.st_mode)) {
-      // Not re-permissioned: that would change its target.
-      if (::unlinkat(parent, name, 0) != 0) {
-        fail("unlinkat", path);
+  // The nearest level is empty: it goes, and the walk goes on one level up.
+  bool leaveLevel() {
+    if (mLevels.size() == 1) {
+      mLevels.pop_back();
+      if (mTopParent >= 0) {
+        removeTop();
       }
-      return;
+      return false;
     }
-    if (S_ISDIR(entry.st_mode)) {
-      Descriptor directory(openDirectoryAt(parent, name));
-      if (!directory || ::fchmod(directory.get(), kWritableDirectory) != 0) {
-        traceNotWritable(path, errno);
-        return;
-      }
-      removeOpenedDir(parent, name, std::move(directory), path);
-      return;
+    if (mLevels.size() - 2 < mFirstOpen && !reopenParent()) {
+      return false;
     }
-    // Refused for a link swapped in since the look above: the entry is then left.
-    if (::fchmodat(parent, name, kWritableFile, AT_SYMLINK_NOFOLLOW) != 0) {
-      traceNotWritable(path, errno);
-      return;
+    const std::string name = std::move(mLevels.back().name);
+    mLevels.pop_back();
+    Level& parent = mLevels.back();
+    if (!removeEmptied(::dirfd(parent.entries.get()), name)) {
+      parent.left.insert(name);
     }
-    if (::unlinkat(parent, name, 0) != 0) {
-      fail("unlinkat", path);
-    }
-  } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
+    return true;
   }
-}
+
+  bool removeEmptied(int parent, const std::string& name) {
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
+      return true;
+    }
+    traceRemovalFailure(describeFailure("unlinkat", pathOf(name), errno));
+    return false;
+  }
+
+  void removeTop() {
+    if (::unlinkat(mTopParent, mTop.filename().c_str(), AT_REMOVEDIR) != 0) {
+      traceRemovalFailure(describeFailure("unlinkat", mTop, errno));
+    }
+  }
+
+  // The level above the nearest one, read again from its start through the
+  // child's "..", once it has proved to be the directory seen on the way down.
+  bool reopenParent() {
+    const std::size_t index = mLevels.size() - 2;
+    Level& parent = mLevels[index];
+    Descriptor directory(::openat(::dirfd(mLevels.back().entries.get()), "..", kOpenDirectory));
+    struct stat identity {};
+    if (!directory || ::fstat(directory.get(), &identity) != 0) {
+      traceRemovalFailure(describeFailure("openat", pathOfLevel(index + 1) / "..", errno));
+      return false;
+    }
+    if (identity.st_dev != parent.device || identity.st_ino != parent.inode) {
+      traceRemovalFailure("Path: [" + pathOfLevel(index + 1).string() +
+                          "] was moved out of its directory during the removal: the removal "
+                          "stops there");
+      return false;
+    }
+    parent.entries = streamOf(std::move(directory));
+    if (!parent.entries) {
+      traceRemovalFailure(describeFailure("fdopendir", pathOfLevel(index), errno));
+      return false;
+    }
+    mFirstOpen = index;
+    return true;
+  }
+
+  void traceListingFailure(const char* operation, int error) {
+    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]",
+              describeFailure(operation, pathOfLevel(mLevels.size() - 1), error).c_str());
+  }
+
+  static void traceRemovalFailure(const std::string& text) {
+    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
+  }
+
+  // The path of the level of that index (0: the top).
+  fs::path pathOfLevel(std::size_t index) const {
+    fs::path path = mTop;
+    for (std::size_t level = 1; level <= index; ++level) {
+      path /= mLevels[level].name;
+    }
+    return path;
+  }
+
+  fs::path pathOf(const std::string& entry) const {
+    return pathOfLevel(mLevels.size() - 1) / entry;
+  }
+
+  const fs::path mTop;
+  const int mTopParent;
+  std::vector<Level> mLevels;
+  std::size_t mFirstOpen = 0;  // the levels above it have their streams closed
+};
 
 // The top directory is made writable like every entry below it: a read-only
 // marker of the controller's own user still goes.
@@ -215,7 +408,7 @@ void removeTree(const fs::path& given) {
   if (::fchmod(directory.get(), kWritableDirectory) != 0) {
     fail("fchmod", path);
   }
-  removeOpenedDir(parent.get(), name.c_str(), std::move(directory), path);
+  TreeRemoval(path, parent.get()).run(name, std::move(directory));
 }
 
 #endif
@@ -301,7 +494,7 @@ void emptyDir(const fs::path& path) {
       }
       fail("open", path);
     }
-    emptyDirAt(std::move(directory), path);
+    TreeRemoval(path, -1).run(std::string(), std::move(directory));
   } catch (const std::exception& error) {
     VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
   }
@@ -311,7 +504,12 @@ void removeNode(const fs::path& given) {
   try {
     const fs::path path = withoutTrailingDot(given);
     const Descriptor parent = openParent(path);
-    removeNodeAt(parent.get(), path.filename().c_str(), path);
+    const std::string name = path.filename().string();
+    EntryOutcome outcome =
+        removeUnlessDirectory(parent.get(), name.c_str(), [&path] { return fs::path(path); });
+    if (outcome.directory) {
+      TreeRemoval(path, parent.get()).run(name, std::move(outcome.directory));
+    }
   } catch (const std::exception& error) {
     VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
   }

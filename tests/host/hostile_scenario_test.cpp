@@ -2,10 +2,8 @@
 // expansion, deep nesting and names the file system cannot look up. Each is
 // refused at its place, before anything runs.
 #include <gtest/gtest.h>
-#include <cerrno>
 
 #include <string>
-#include <system_error>
 
 #include "Scenario.h"
 #include "ScenarioError.h"
@@ -92,8 +90,11 @@ TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
     loadScenarioFile(name);
     FAIL() << "accepted";
   } catch (const ScenarioError& error) {
-    EXPECT_EQ(std::string(error.what()), name + ": expected a readable scenario file: " +
-                                             std::generic_category().message(ENAMETOOLONG));
+    // The system's reason: too long for a name here, not found under Windows.
+    const std::string text = error.what();
+    const std::string prefix = name + ": expected a readable scenario file: ";
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    EXPECT_GT(text.size(), prefix.size()) << "no reason given";
   }
 }
 

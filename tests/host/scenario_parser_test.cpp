@@ -163,15 +163,11 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
     const char* fixture;
     std::string message;
   } cases[] = {
-      {"truncated.json",
-       "/fixtures/truncated.json:4:1: model: not JSON: the text ends before the "
-       "JSON value does"},
+      {"truncated.json", ":4:1: model: not JSON: the text ends before the JSON value does"},
       {"duplicate-key.json",
-       "/fixtures/duplicate-key.json:4:50: children[0].attributes.ATTR_SET_SHIFTING_OFFSET: the "
-       "key \"ATTR_SET_SHIFTING_OFFSET\" appears twice in one object"},
-      {"unknown-type.json",
-       "/fixtures/unknown-type.json:3:4: children[0].type: unknown resource "
-       "type RES_ENGINE_SETING"},
+       ":4:50: children[0].attributes.ATTR_SET_SHIFTING_OFFSET: the key "
+       "\"ATTR_SET_SHIFTING_OFFSET\" appears twice in one object"},
+      {"unknown-type.json", ":3:4: children[0].type: unknown resource type RES_ENGINE_SETING"},
   };
   for (const auto& testCase : cases) {
     const std::string text = std::string("name: x\nsetup:\n  - load-model: fixtures/") +
@@ -180,7 +176,11 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
       parseScenario(text, bad + "/s.yaml");
       ADD_FAILURE() << testCase.fixture << " accepted";
     } catch (const ScenarioError& error) {
-      std::string expected = bad + testCase.message;
+      // The fixture is named by its whole path, in the system's own form.
+      std::string expected = std::filesystem::absolute(bad + "/fixtures/" + testCase.fixture)
+                                 .lexically_normal()
+                                 .string() +
+                             testCase.message;
       expected += " (named at " + bad + "/s.yaml:3)";
       EXPECT_EQ(std::string(error.what()), expected);
     }

@@ -425,6 +425,9 @@ std::vector<DocumentedValue> documentedValues() {
       {"DfdErrorLocationStoredAsBoolean",
        store(oemErrorLocation, ATTR_ID, persist::booleanValue(true)),
        [](IRemAccess& a) { return std::to_string(a.getDFDErrorLocation()); }, "1"},
+      {"MaxFillHeightStoredAsText",
+       store(fillLevel, ATTR_MAX_FILL_HEIGHT_VALUE, persist::textValue("385")),
+       [](IRemAccess& a) { return std::to_string(a.getMaxFillHeight()); }, "385"},
       // Stored tray codes outside their ranges read as unknown (lift, drawer) or
       // as the default (long edge; a plain medium).
       {"TrayWithCodesOutOfRange",
@@ -526,6 +529,13 @@ std::vector<PlatformRefusal> platformRefusals() {
       {"EngineLoggingMissing", removeAttribute(engineSettings, ATTR_ENGINE_LOGGING_ENABLED),
        [](IRemAccess& a) { a.getEngineLoggingEnabled(); },
        "has no attribute ATTR_ENGINE_LOGGING_ENABLED"},
+      {"MaxFillHeightMissing", removeAttribute(fillLevel, ATTR_MAX_FILL_HEIGHT_VALUE),
+       [](IRemAccess& a) { a.getMaxFillHeight(); }, "has no attribute ATTR_MAX_FILL_HEIGHT_VALUE"},
+      {"MinFillLevelPercentageMissing", removeAttribute(fillLevel, ATTR_MIN_FILL_LEVEL_PERCENTAGE),
+       [](IRemAccess& a) { a.getMinFillLevelPercentage(); },
+       "has no attribute ATTR_MIN_FILL_LEVEL_PERCENTAGE"},
+      {"ShiftingOffsetMissing", removeAttribute(engineSettings, ATTR_SET_SHIFTING_OFFSET),
+       [](IRemAccess& a) { a.getShiftingOffset(); }, "has no attribute ATTR_SET_SHIFTING_OFFSET"},
   };
 }
 
@@ -672,22 +682,33 @@ TEST_F(BadInputTest, StoredDieConfigurationOutOfRangeReadsAsPunchWithoutAReport)
   EXPECT_EQ(modelDump(), before);
 }
 
-// A stored date text that does not read: the getter raises the date
+// A stored date text that does not read: either date getter raises the date
 // library's error to the connector, reports nothing and writes nothing.
 TEST_F(BadInputTest, UnreadableDateTextsRaiseTheParseErrorAndWriteNothing) {
-  for (const char* text : {"20191331T101500", "20190131", "2019-01-31T10:15:00", "garbage", "T",
-                           "2019013xT101500", "not-a-date"}) {
-    SCOPED_TRACE(text);
-    Resource settings = engineSettings();
-    persist::putAttribute(settings, ATTR_DATE_TIME_LAST_SHADING_CORRECTION,
-                          persist::textValue(text));
-    const std::string before = modelDump();
-    dml::dus::control::clearRecords();
+  struct Getter {
+    const char* name;
+    RemAttributeIDEnum attribute;
+    boost::posix_time::ptime (IRemAccess::*read)();
+  } const getters[] = {
+      {"getDateTimeLastShadingCorrection", ATTR_DATE_TIME_LAST_SHADING_CORRECTION,
+       &IRemAccess::getDateTimeLastShadingCorrection},
+      {"getDateTimeLastAutoGradationAdjustment", ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT,
+       &IRemAccess::getDateTimeLastAutoGradationAdjustment},
+  };
+  for (const Getter& getter : getters) {
+    for (const char* text : {"20191331T101500", "20190131", "2019-01-31T10:15:00", "garbage", "T",
+                             "2019013xT101500", "not-a-date"}) {
+      SCOPED_TRACE(std::string(getter.name) + " of " + text);
+      Resource settings = engineSettings();
+      persist::putAttribute(settings, getter.attribute, persist::textValue(text));
+      const std::string before = modelDump();
+      dml::dus::control::clearRecords();
 
-    EXPECT_THROW(access().getDateTimeLastShadingCorrection(), std::exception);
+      EXPECT_THROW((access().*getter.read)(), std::exception);
 
-    EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
-    EXPECT_EQ(modelDump(), before);
+      EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
+      EXPECT_EQ(modelDump(), before);
+    }
   }
 }
 

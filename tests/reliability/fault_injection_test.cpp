@@ -617,6 +617,88 @@ TEST_F(RegistrationFaultTest, ASinkHandedOverInAFailedSetRemAccessCanBeTakenBack
   }
 }
 
+// What the undoing of a failed registration calls and traces, by the step
+// that failed and what failed again while undoing it. Undoing never replaces
+// the error that ended the registration: a second failure is traced.
+TEST_F(RegistrationFaultTest, TheUndoingOfAFailedRegistrationTracesItsOwnFailuresAndKeepsTheFirst) {
+  std::uint64_t registrationCall = 0;
+  {
+    auto module = std::make_shared<RemLin>();
+    persist::setCallLogging(true);
+    module->registerModule();
+    const std::vector<std::string> calls = persist::callLog();
+    const auto found = std::find(calls.begin(), calls.end(), "RegisterPersistClient(RemLin)");
+    ASSERT_NE(found, calls.end());
+    registrationCall = static_cast<std::uint64_t>(found - calls.begin()) + 1;
+    module->disconnectModule();
+    connector::reset();
+  }
+  constexpr const char* kFunction = "zel::dvcprx::vosk_morvek::RemLin::registerModule";
+  struct Case {
+    const char* failing;
+    void (*arm)(std::uint64_t registrationCall);
+    const char* error;
+    const char* trace;  // the level-2 trace of the undoing; empty: none
+    bool unregistered;  // whether the undoing asked the persistence to unregister
+  } const cases[] = {
+      {"the persistence registration", [](std::uint64_t call) { persist::failAtCall(call); },
+       "persistence fault injected at RegisterPersistClient(RemLin)", "", false},
+      {"setRemAccess, then the unregistration",
+       [](std::uint64_t) {
+         connector::setOnSetRemAccess(
+             [](void*) {
+               persist::failAtCall(1);
+               throw std::runtime_error("connector refused");
+             },
+             nullptr);
+       },
+       "connector refused",
+       "Unregistering after a failed registration: persistence fault injected at "
+       "UnregisterPersistClient",
+       true},
+      {"setRemAccess, then closeAccess",
+       [](std::uint64_t) {
+         connector::setOnSetRemAccess(
+             [](void*) {
+               sysconfig::failAtCall(1);
+               throw std::runtime_error("connector refused");
+             },
+             nullptr);
+       },
+       "connector refused",
+       "Closing the configuration access after a failed registration: system configuration "
+       "fault injected at closeAccess",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("failing: ") + c.failing);
+    resetStandIns();
+    connector::setOnSetRemAccess(nullptr, nullptr);
+    auto module = std::make_shared<RemLin>();
+    persist::setCallLogging(true);
+    c.arm(registrationCall);
+
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { module->registerModule(); }), c.error);
+
+    const std::vector<std::string> calls = persist::callLog();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "UnregisterPersistClient"),
+              c.unregistered ? 1 : 0);
+    std::vector<std::string> traces;
+    for (const auto& record : recordsOf(dml::dus::control::RecordKind::Trace)) {
+      if (record.level == 2) {
+        EXPECT_EQ(record.function, kFunction);
+        traces.push_back(record.message);
+      }
+    }
+    EXPECT_EQ(traces,
+              *c.trace == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.trace});
+    EXPECT_EQ(sysconfig::counts().openAccesses, 0);
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    connector::setOnSetRemAccess(nullptr, nullptr);
+    connector::reset();
+  }
+}
+
 // A change: a failing closeAccess used to leave the module holding its
 // access and registered with the persistence service.
 TEST_F(RegistrationFaultTest, AFailingCloseAccessStillLeavesTheModuleDisconnected) {

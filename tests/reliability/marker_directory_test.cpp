@@ -6,14 +6,17 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/filesystem/directory.hpp>
 #include <cstdio>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
@@ -23,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "DeepTree.h"
 #include "ReliabilityTest.h"
 #include "Unprivileged.h"
 #include "fileutils.h"
@@ -109,6 +113,59 @@ TEST_F(MarkerDirectoryTest, AMarkerThatIsALinkIsRemovedAsALinkAndTheNextStartRea
 }
 
 #if !defined(_WIN32)
+// Holds the process to a few more descriptors than it has open, for as long
+// as it lives.
+class FewDescriptorsLeft {
+ public:
+  explicit FewDescriptorsLeft(rlim_t left) {
+    ::getrlimit(RLIMIT_NOFILE, &mBefore);
+    rlim_t highest = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+      highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
+    }
+    rlimit few = mBefore;
+    few.rlim_cur = highest + 1 + left;
+    mHeld = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+  }
+  ~FewDescriptorsLeft() { ::setrlimit(RLIMIT_NOFILE, &mBefore); }
+  FewDescriptorsLeft(const FewDescriptorsLeft&) = delete;
+  FewDescriptorsLeft& operator=(const FewDescriptorsLeft&) = delete;
+
+  bool held() const { return mHeld; }
+
+ private:
+  rlimit mBefore{};
+  bool mHeld = false;
+};
+
+constexpr std::size_t kDeepMarker = 2000;
+constexpr rlim_t kDescriptorsLeft = 24;
+
+TEST_F(MarkerDirectoryTest,
+       AMarkerDeeperThanTheDescriptorsLeftGoesWholeAndTheNextStartReadsAutomatic) {
+  const fs::path marker = markerPathIn(mScratch.path());
+  makeDirectory(marker);
+  ASSERT_TRUE(makeDirectoryChain(marker, kDeepMarker, "d"));
+  ASSERT_TRUE(zel::dvcprx::vosk_morvek::existsDir(kMarker));
+  dml::dus::control::clearRecords();
+
+  {
+    const FewDescriptorsLeft few(kDescriptorsLeft);
+    ASSERT_TRUE(few.held());
+    changeToAutomatic();
+  }
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(marker)));
+  for (const auto& trace : recordsOf(RecordKind::Trace)) {
+    EXPECT_NE(trace.level, 2) << trace.function << ": " << trace.message;
+  }
+  mModule->disconnectModule();
+  sysconfig::setUpgradingAllowed(false);
+  mModule->registerModule();
+  EXPECT_TRUE(sysconfig::upgradingAllowed());
+  removeChainLeftovers(marker);
+}
+
 // The attacker's side of the race: exchanges the marker's subdirectory with a
 // link of the attacker's, both ways, in a loop, for as long as it is let run.
 void swapWhileRunning(const fs::path& subdirectory, const fs::path& link,

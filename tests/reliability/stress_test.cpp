@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -359,6 +360,48 @@ TrayInfo trayWithSlider(int sliderMinX) {
   return tray;
 }
 
+// The fields of a tray that setTray writes and trayWithSlider varies.
+std::string trayText(int sliderMinX, int sliderMaxX, const std::string& mediaName, int weight) {
+  return std::to_string(sliderMinX) + ".." + std::to_string(sliderMaxX) + " " + mediaName + " " +
+         std::to_string(weight);
+}
+
+std::string trayText(const TrayInfo& tray) {
+  return trayText(tray.getSliderMinX(), tray.getSliderMaxX(), tray.getMedia().getName(),
+                  tray.getMedia().getWeight());
+}
+
+// A stored value in the dump: plain, or an object of kind, integer and text.
+const nlohmann::json& storedPart(const nlohmann::json& attributes, const char* name,
+                                 const char* part) {
+  const nlohmann::json& value = attributes.at(name);
+  return value.is_object() ? value.at(part) : value;
+}
+
+// Tray 1 as the model holds it, seen in one look: the dump reads the tray and
+// its sheet under the model's lock, so a tray written field by field shows as
+// a mix of two writes, which the module's reads, one field at a time, cannot tell.
+std::string storedTrayText() {
+  Resource list = trayList();
+  for (Resource& tray : list) {
+    if (persist::readAttribute(tray, ATTR_ID)->intValue != 1) {
+      continue;
+    }
+    const nlohmann::json dump = nlohmann::json::parse(persist::dumpResourceJson(tray));
+    const nlohmann::json& attributes = dump.at("attributes");
+    for (const nlohmann::json& child : dump.value("children", nlohmann::json::array())) {
+      if (child.at("type") == "RES_SHEET") {
+        const nlohmann::json& sheet = child.at("attributes");
+        return trayText(storedPart(attributes, "ATTR_SLIDER_MIN_X", "int").get<int>(),
+                        storedPart(attributes, "ATTR_SLIDER_MAX_X", "int").get<int>(),
+                        storedPart(sheet, "ATTR_NAME", "text").get<std::string>(),
+                        storedPart(sheet, "ATTR_WEIGHT", "int").get<int>());
+      }
+    }
+  }
+  throw std::runtime_error("tray 1 with its sheet is not in the model");
+}
+
 class StressTest : public ReliabilityTest {
  protected:
   void SetUp() override {
@@ -413,6 +456,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
     kMagentaLevel,
     kMinFillLevel,
     kTraySlider,
+    kStoredTray,
     kDeathMensSwitch,
     kShadingDate,
     kGradationDate,
@@ -445,6 +489,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
          [](IRemAccess& a) { return std::to_string(a.getMinFillLevelPercentage()); });
   target(kTraySlider, "getTrays",
          [](IRemAccess& a) { return std::to_string(a.getTrays().at(1).getSliderMinX()); });
+  target(kStoredTray, "tray 1 as stored", [](IRemAccess&) { return storedTrayText(); });
   target(kDeathMensSwitch, "getDeathMensSwitchState",
          [](IRemAccess& a) { return std::to_string(a.getDeathMensSwitchState()); });
   target(kShadingDate, "getDateTimeLastShadingCorrection",
@@ -582,8 +627,10 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
         return;
       case 9:
         activities.set(thread, "setTray");
+        targets[kStoredTray].written.add(trayText(trayWithSlider(value)));
         write(kTraySlider, std::to_string(value),
               [&] { access().setTray(1, trayWithSlider(value)); });
+        targets[kStoredTray].last = trayText(trayWithSlider(value));
         return;
       case 10: {
         activities.set(thread, "setDeathMensSwitchState");

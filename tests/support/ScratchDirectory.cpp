@@ -36,11 +36,13 @@ const fs::path kDriveMarker(kMarker);
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
+ScratchDirectory::ScratchDirectory() : ScratchDirectory(fs::temp_directory_path()) {}
+
+ScratchDirectory::ScratchDirectory(const fs::path& base) {
   // create_directory reports an existing directory as not created, so a name
   // that is already taken is never shared.
   do {
-    mPath = fs::temp_directory_path() / fs::unique_path("vosk-remaccess-%%%%-%%%%-%%%%");
+    mPath = base / fs::unique_path("vosk-remaccess-%%%%-%%%%-%%%%");
   } while (!fs::create_directory(mPath));
   fs::permissions(mPath, fs::owner_all);
 }

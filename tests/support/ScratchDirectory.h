@@ -10,6 +10,8 @@ namespace vm::test {
 class ScratchDirectory {
  public:
   ScratchDirectory();
+  // The same under another directory than the system's temporary one.
+  explicit ScratchDirectory(const boost::filesystem::path& base);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -1,10 +1,20 @@
+// The directory utilities against the trees the marker may hold: read-only
+// entries, links, trees deeper than descriptors, stack or path calls reach,
+// and entries swapped while the removal runs.
 #if !defined(_WIN32)
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
@@ -13,10 +23,27 @@
 #include <string>
 #include <vector>
 
+#include "DeepTree.h"
 #include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "Unprivileged.h"
 #include "fileutils.h"
+
+#if !defined(_WIN32)
+// The seam of the tests below: what an attacker does just before the removal
+// changes an entry's mode, after it has looked at that entry.
+std::function<void(int directory, const char* name)> gBeforeModeChange;
+
+// Defined in the test program, so that the removal's calls reach it first.
+extern "C" int fchmodat(int directory, const char* name, mode_t mode, int flags) noexcept {
+  using Fchmodat = int (*)(int, const char*, mode_t, int);
+  static const auto real = reinterpret_cast<Fchmodat>(::dlsym(RTLD_NEXT, "fchmodat"));
+  if (gBeforeModeChange) {
+    gBeforeModeChange(directory, name);
+  }
+  return real(directory, name, mode, flags);
+}
+#endif
 
 namespace vm::test {
 namespace {
@@ -410,6 +437,220 @@ TEST_F(FileUtilsTest, RemoveDirOfALinkRemovesOnlyALinkToADirectoryAndNeverItsTar
   EXPECT_EQ(permissionsOf(target / "read-only"), 0444U);
   EXPECT_TRUE(fs::is_regular_file(mScratch.path() / "file"));
 }
+
+TEST_F(FileUtilsTest, EmptyDirOfALinkToADirectoryLeavesTheLinkAndItsTargetAloneSilently) {
+  if (!canMakeSymbolicLinks()) {
+    GTEST_SKIP() << "this system makes no symbolic links";
+  }
+  const fs::path target = mScratch.path() / "target";
+  makeDirectory(target);
+  writeFile(target / "read-only", 0444);
+  makeDirectory(target / "inner");
+  setPermissions(target, 0555);
+  const fs::path link = mScratch.path() / "link";
+  fs::create_directory_symlink(target, link);
+
+  fileutils::emptyDir(link);
+
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::is_regular_file(target / "read-only"));
+  EXPECT_TRUE(fs::is_directory(target / "inner"));
+  EXPECT_EQ(permissionsOf(target), 0555U);
+  EXPECT_EQ(permissionsOf(target / "read-only"), 0444U);
+  EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+}
+
+#if !defined(_WIN32)
+class SwappingFileUtilsTest : public FileUtilsTest {
+ protected:
+  void TearDown() override {
+    gBeforeModeChange = nullptr;
+    FileUtilsTest::TearDown();
+  }
+};
+
+// The window between the removal's look at an entry and its change of the
+// entry's mode: a file there swapped for a link must not lend the link's
+// target its new mode.
+TEST_F(SwappingFileUtilsTest, AFileSwappedForALinkBeforeItsModeChangesLeavesTheTargetsModeAlone) {
+  const fs::path outside = mScratch.path() / "outside";
+  makeDirectory(outside);
+  writeFile(outside / "private", 0400);
+  const fs::path tree = mScratch.path() / "marker";
+  makeDirectory(tree);
+  writeFile(tree / "swapped", 0444);
+  gBeforeModeChange = [&outside](int directory, const char* name) {
+    if (std::string(name) == "swapped") {
+      gBeforeModeChange = nullptr;
+      ASSERT_EQ(::unlinkat(directory, name, 0), 0);
+      ASSERT_EQ(::symlinkat((outside / "private").c_str(), directory, name), 0);
+    }
+  };
+
+  fileutils::removeDir(tree);
+
+  EXPECT_EQ(permissionsOf(outside / "private"), 0400U);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tree / "swapped")));
+  const auto errors = tracesAt(2);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_TRUE(startsWith(errors[0], "zel::dvcprx::vosk_morvek::removeNode: ERROR: [path=" +
+                                        (tree / "swapped").string() + "] [errno="))
+      << errors[0];
+}
+
+// A directory far below the top moved elsewhere while the removal is inside
+// it: coming back up, the removal finds another directory than the one it
+// went down through and stops, instead of emptying the directory the
+// attacker moved it into.
+TEST_F(SwappingFileUtilsTest,
+       ADirectoryMovedOutDuringTheRemovalStopsItBeforeItReachesTheNewParent) {
+  constexpr std::size_t kDepth = 40;
+  constexpr std::size_t kMovedLevel = 20;
+  const fs::path outside = mScratch.path() / "outside";
+  makeDirectory(outside);
+  writeFile(outside / "sentinel", 0444);
+  const fs::path tree = mScratch.path() / "marker";
+  makeDirectory(tree);
+  ASSERT_TRUE(makeDirectoryChain(tree, kDepth, "d"));
+  fs::path moved = tree;
+  for (std::size_t level = 0; level < kMovedLevel; ++level) {
+    moved /= "d";
+  }
+  gBeforeModeChange = [&](int, const char* name) {
+    if (std::string(name) == "deepest") {
+      gBeforeModeChange = nullptr;
+      ASSERT_EQ(::rename(moved.c_str(), (outside / "moved").c_str()), 0);
+    }
+  };
+
+  fileutils::removeDir(tree);
+
+  EXPECT_TRUE(fs::is_regular_file(outside / "sentinel"));
+  EXPECT_EQ(permissionsOf(outside / "sentinel"), 0444U);
+  EXPECT_TRUE(fs::is_directory(tree));
+  EXPECT_EQ(tracesAt(2),
+            std::vector<std::string>{
+                "zel::dvcprx::vosk_morvek::removeDir: ERROR: [Path: [" + moved.string() +
+                "] was moved out of its directory during the removal: the removal "
+                "stops there]"});
+}
+
+// Under a sanitizer the resident size also holds its shadow memory and, with
+// AddressSanitizer, freed memory kept in quarantine: it says nothing there
+// about what the walk holds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VM_TEST_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VM_TEST_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr rlim_t kFewDescriptors = 64;
+// Enough for a walk that holds a descriptor per level, so that the long
+// names' case measures memory whatever the walk does with descriptors.
+constexpr rlim_t kManyDescriptors = 4096;
+constexpr rlim_t kStack = 8U << 20U;
+constexpr long kMemoryBoundKiB = 64L << 10U;
+constexpr unsigned kChildBoundSeconds = 120;
+
+// What removing a tree cost a child process held to a few descriptors.
+struct BoundedRemoval {
+  bool ran = false;
+  long memoryKiB = -1;  // growth of the child's peak resident size during the removal
+  std::vector<std::string> level2Traces;
+};
+
+long peakResidentKiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs removeDir in a child process with at most that many descriptors and
+// a stack of 8 MiB; the limits end with the child. The child runs it on its
+// only thread, the test's own: the main thread, whose stack grows on demand up
+// to the limit (a sanitizer refuses new threads after a fork).
+BoundedRemoval removeInBoundedChild(const std::string& path, rlim_t descriptorLimit) {
+  BoundedRemoval removal;
+  int channel[2];
+  if (::pipe(channel) != 0) {
+    return removal;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    ::alarm(kChildBoundSeconds);
+    rlimit descriptors{};
+    rlimit stack{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    ::getrlimit(RLIMIT_STACK, &stack);
+    descriptors.rlim_cur = descriptors.rlim_max = std::min(descriptorLimit, descriptors.rlim_max);
+    stack.rlim_cur = std::min<rlim_t>(kStack, stack.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0) {
+      ::_exit(1);
+    }
+    const long before = peakResidentKiB();
+    fileutils::removeDir(path);
+    std::string report = std::to_string(peakResidentKiB() - before) + '\n';
+    for (const std::string& trace : tracesAt(2)) {
+      report += trace + '\n';
+    }
+    const bool written =
+        ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  removal.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::vector<std::string> lines = linesOf(report);
+  if (removal.ran && !lines.empty()) {
+    removal.memoryKiB = std::stol(lines.front());
+    removal.level2Traces.assign(lines.begin() + 1, lines.end());
+  }
+  return removal;
+}
+
+TEST_F(FileUtilsTest, RemoveDirRemovesTreesDeeperThanDescriptorsStackOrPathsReachInBoundedMemory) {
+  struct Case {
+    const char* what;
+    std::size_t depth;
+    std::size_t nameLength;
+    rlim_t descriptors;
+  } const cases[] = {
+      {"100,000 levels of one-character names", 100000, 1, kFewDescriptors},
+      {"3,000 levels of 255-byte names", 3000, 255, kManyDescriptors},
+  };
+  const ScratchDirectory scratch(quickTemporaryDirectory());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path tree = scratch.path() / "marker";
+    makeDirectory(tree);
+    ASSERT_TRUE(makeDirectoryChain(tree, c.depth, std::string(c.nameLength, 'd')));
+
+    const BoundedRemoval removal = removeInBoundedChild(tree.string(), c.descriptors);
+
+    std::printf("%s: removal grew the peak resident size by %ld KiB\n", c.what, removal.memoryKiB);
+    EXPECT_TRUE(removal.ran);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_TRUE(removal.level2Traces.empty()) << removal.level2Traces.front();
+    if (!kSanitized) {
+      EXPECT_LE(removal.memoryKiB, kMemoryBoundKiB);
+    }
+    removeChainLeftovers(tree);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vm::test

@@ -10,8 +10,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
