@@ -1,3 +1,5 @@
+// The reliability tests' fixture: a registered module on the reliability
+// model, and every connector call that reaches the persistence client.
 #pragma once
 
 #include <functional>

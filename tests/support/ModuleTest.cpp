@@ -1,3 +1,4 @@
+// Setting up and tearing down the module of the unit and reliability fixtures.
 #include "ModuleTest.h"
 
 #include "connector_control/ConnectorControl.h"

@@ -1,3 +1,4 @@
+// The scripted sinks' calls: logged, then the scripted action or hold.
 #include "ScriptedSinks.h"
 #include "SharedNames.h"
 

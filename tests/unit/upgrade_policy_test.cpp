@@ -29,7 +29,6 @@ using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
 namespace fixed = zel::dvcprx::vosk_morvek::fixed;
 
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr const char* kRemLinSource = "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remlin";
 constexpr const char* kChangeFunction = "zel::dvcprx::vosk_morvek::RemLin::upgradingAllowedChanged";
 constexpr int kUpgradingPolicyChanged = 2;
