@@ -12,7 +12,7 @@ namespace {
 
 using detail::Node;
 
-detail::ResourcePath parseBenchPath(const std::string& path) {
+detail::ResourcePath parseControlPath(const std::string& path) {
   detail::ResourcePath parsed;
   if (path.empty()) {
     return parsed;
@@ -61,7 +61,7 @@ std::string stepText(const detail::PathStep& step) {
 
 std::string checkBenchPath(const std::string& path) {
   try {
-    parseBenchPath(path);
+    parseControlPath(path);
     return {};
   } catch (const PersistError& error) {
     return error.what();
@@ -69,7 +69,7 @@ std::string checkBenchPath(const std::string& path) {
 }
 
 Resource resolveBenchPath(const std::string& path) {
-  const auto parsed = parseBenchPath(path);
+  const auto parsed = parseControlPath(path);
   const detail::ReadLock lock = detail::readModel();
   const Node* current = &detail::modelRoot();
   auto step = parsed.steps.begin();
