@@ -1,3 +1,6 @@
+// The directory helpers: existence, creation and removal; every error ends in
+// a trace.
+
 #include "fileutils.h"
 
 #include <boost/filesystem/directory.hpp>

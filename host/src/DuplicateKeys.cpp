@@ -80,9 +80,10 @@ void refuseDuplicateKeys(const std::string& text, const std::string& fileName) {
   std::istringstream in(text);
   YAML::Parser parser(in);
   KeyWatcher watcher(fileName);
+  // The scenario is the first document, the only one the loader reads; the
+  // parser can report a further document for ever on some broken texts.
   try {
-    while (parser.HandleNextDocument(watcher)) {
-    }
+    parser.HandleNextDocument(watcher);
   } catch (const YAML::Exception&) {
     // The loader refuses the text with its own place and reason.
   }

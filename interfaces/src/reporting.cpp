@@ -1,3 +1,5 @@
+// The reporting helpers: each record written to the diagnostics facility.
+
 #include "interfaces/reporting.h"
 
 #include <cstdarg>
@@ -39,6 +41,16 @@ std::string formatMessage(const char* format, ...) {
   }
   va_end(args);
   return text;
+}
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& raised) {
+    return raised.what();
+  } catch (...) {
+    return "an error that is not a std::exception";
+  }
 }
 
 }  // namespace zel::dvcprx::vosk_morvek::diag

@@ -1,5 +1,8 @@
 #pragma once
 
+// The enumeration converters between the connector's values and the codes the
+// resource model stores, and the names those types go by in their reports.
+
 #include "interfaces/persisttypes.h"
 #include "interfaces/zellang_conversion.h"
 #include "tepi/Consumable.h"

@@ -1,3 +1,7 @@
+// DynamicDeviceSettings: its subscriptions, the table walk of the full send, the
+// forwarding of one changed attribute, and the settings the module derives
+// itself (shredding, gradation, high volume, shifting offset).
+
 #include "dynamicdevicesettings.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "interfaces/reporting.h"
+#include "resourcereads.h"
 #include "resourcewalks.h"
 
 namespace zel::dvcprx::vosk_morvek {
@@ -16,8 +21,6 @@ namespace {
 
 constexpr const char* kSourceName =
     "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/dynamicdevicesettings";
-
-#define DDS_FUNCTION(name) "zel::dvcprx::vosk_morvek::DynamicDeviceSettings::" #name
 
 using ctlrsvc::persistlib::Resource;
 using iface::persisti::NotifyAttributeData;
@@ -28,10 +31,6 @@ constexpr int kShreddingPassesSetting = 15;
 constexpr int kShiftingOffsetSetting = 29;
 constexpr int kShiftingOffsetSecondSetting = 30;
 constexpr int kHighVolumeModeSetting = 54;
-
-int integerOf(Resource& resource, RemAttributeIDEnum attribute) {
-  return resource.getAttribute(attribute, false).getIntValue();
-}
 
 // The table as the hot paths read it: its entries as an array in the table's
 // order, for the full send, and for each attribute number the run of its
@@ -90,12 +89,6 @@ int clampedPasses(int passes) {
   return 1;
 }
 
-void traceNotForwarded(const NotifyAttributeData& data, const char* error) {
-  VM_TRACE2(VM_SITE("zel::dvcprx::vosk_morvek::ChangedAttributeHandler::attributeChanged"),
-            "Change of attribute %d not forwarded to the engine: %s",
-            static_cast<int>(data.getId()), error);
-}
-
 }  // namespace
 
 ChangedAttributeHandler::ChangedAttributeHandler(Callback callback)
@@ -109,10 +102,10 @@ ChangedAttributeHandler::ChangedAttributeHandler(Callback callback)
 void ChangedAttributeHandler::attributeChanged(const NotifyAttributeData& data) {
   try {
     mCallback(data);
-  } catch (const std::exception& error) {
-    traceNotForwarded(data, error.what());
   } catch (...) {
-    traceNotForwarded(data, "an error that is not a std::exception");
+    VM_TRACE2(VM_SITE(VM_FUNCTION(ChangedAttributeHandler::attributeChanged)),
+              "Change of attribute %d not forwarded to the engine: %s",
+              static_cast<int>(data.getId()), diag::describe(std::current_exception()).c_str());
   }
 }
 
@@ -214,7 +207,7 @@ void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondar
       }
     } else if (secondarySettings.hasAttribute(attribute)) {
       if (isWithheld(attribute)) {
-        VM_TRACE2(VM_SITE(DDS_FUNCTION(sendAll)),
+        VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::sendAll)),
                   "Setting for RCON cannot be sent to the engine when it is a printer-only.");
       } else if (!forward(setting, integerOf(secondarySettings, attribute))) {
         return;
@@ -228,7 +221,8 @@ bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
   const FlatSettingTable& table = flatSettingTable();
   const FlatSettingTable::Run run = table.runOf(attribute);
   if (run.count == 0) {
-    VM_TRACE2(VM_SITE(DDS_FUNCTION(sendOne)), "Ignored setting %d", static_cast<int>(attribute));
+    VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::sendOne)), "Ignored setting %d",
+              static_cast<int>(attribute));
     return false;
   }
   if (!pass) {
@@ -236,7 +230,7 @@ bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
   }
   for (std::size_t entry = run.first; entry != run.first + run.count; ++entry) {
     if (isWithheld(attribute)) {
-      VM_TRACE2(VM_SITE(DDS_FUNCTION(sendOne)),
+      VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::sendOne)),
                 "Setting for RCON cannot be sent to the engine when it is a printer-only.");
       continue;
     }
@@ -254,8 +248,8 @@ void DynamicDeviceSettings::updateShreddingSettings() {
   }
   Resource shredding = walks::shreddingSettings();
   const bool on = integerOf(shredding, ATTR_ENABLED) == 1 && mShreddingAllowed;
-  VM_TRACE2(VM_SITE(DDS_FUNCTION(updateShreddingSettings)), "Engine Shredding set to [%s]",
-            on ? "true" : "false");
+  VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::updateShreddingSettings)),
+            "Engine Shredding set to [%s]", on ? "true" : "false");
   if (!forward(kShreddingSetting, on ? 1 : 0) || !on) {
     return;
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+// DynamicDeviceSettings: the persisted engine settings kept in step with the
+// engine through the connector's dynamic-device-settings sink.
+
 #include <atomic>
 #include <boost/function.hpp>
 #include <list>

@@ -1,3 +1,6 @@
+// The in-flight gate's passes in and out and its retirement; the invariants
+// they keep are listed in inflightgate.h.
+
 #include "inflightgate.h"
 
 #include <utility>
@@ -61,7 +64,8 @@ std::shared_ptr<void> InFlightGate::leave() {
 }
 
 // A setter that waits here is waiting for a sink call on another thread; the
-// trace tells a bench why a sink replacement does not return.
+// trace tells an engineer debugging the connector why a sink replacement does
+// not return.
 bool InFlightGate::retire(const std::shared_ptr<void>& owner, bool mayWait) {
   std::unique_lock<std::mutex> lock(mMutex);
   const unsigned running = passesIn(mState.fetch_or(kClosed));
@@ -73,7 +77,7 @@ bool InFlightGate::retire(const std::shared_ptr<void>& owner, bool mayWait) {
     return false;
   }
   lock.unlock();
-  VM_TRACE3(VM_SITE("zel::dvcprx::vosk_morvek::InFlightGate::retire"),
+  VM_TRACE3(VM_SITE(VM_FUNCTION(InFlightGate::retire)),
             "Waiting for %u calls still running in the retired settings object", running);
   lock.lock();
   mLeft.wait(lock, [this] { return passesIn(mState.load()) == 0; });

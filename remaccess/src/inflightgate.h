@@ -1,5 +1,8 @@
 #pragma once
 
+// InFlightGate: the passes a sink-driven object's calls hold, and the
+// retirement that closes the object to new ones.
+
 #include <atomic>
 #include <boost/noncopyable.hpp>
 #include <condition_variable>

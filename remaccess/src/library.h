@@ -1,5 +1,8 @@
 #pragma once
 
+// The library's module object, for the framework's entry point and the tests
+// that load the module's units without the loader.
+
 #include <memory>
 
 #include "remlin.h"

@@ -1,3 +1,6 @@
+// RemDFDSettings: attaching to the table's items, the full send, the
+// forwarding of one item's update and the DFD configuration setting.
+
 #include "remdfdsettings.h"
 
 #include <cstddef>
@@ -11,8 +14,6 @@ namespace {
 
 constexpr const char* kSourceName =
     "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remdfdsettings";
-
-#define REMDFDSETTINGS_FUNCTION(name) "zel::dvcprx::vosk_morvek::RemDFDSettings::" #name
 
 using com_zel::si::EngineInformation::EngineInformation;
 
@@ -49,7 +50,7 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
       mEngineInformation(),
       mInitialized(false),
       mDfdConfigFlag(dfdConfigFlag) {
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)), "%s", "");
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::RemDFDSettings)), "%s", "");
   mEngineInformation = std::make_shared<EngineInformation>();
   attachToTableItems();
 }
@@ -63,7 +64,7 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
 // this object until that update unwinds, and the engine information lets a
 // delivery detach its own observer without waiting for itself.
 RemDFDSettings::~RemDFDSettings() {
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)), "%s", "");
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)), "%s", "");
   detachFromTableItems();
   mEngineInformation->disconnect();
   mEngineInformation.reset();
@@ -84,7 +85,7 @@ void RemDFDSettings::sendAllDFDSettings() {
   if (!pass) {
     return;
   }
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)), "%s", "");
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)), "%s", "");
   const std::map<std::string, EngineInformationItem*> items =
       mEngineInformation->getAllEngineInformationItems();
   auto next = mAttached.begin();
@@ -114,7 +115,7 @@ void RemDFDSettings::sendAllDFDSettings() {
 
 // False, and nothing sent, once the object is retired.
 bool RemDFDSettings::sendInitialSetting(const std::string& name, int setting, int value) {
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(sendAllDFDSettings)),
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)),
             "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
   if (!mGate.isOpen()) {
     return false;
@@ -140,13 +141,10 @@ void RemDFDSettings::deliver(const EngineInformationItem& item, const AttachedIt
   }
   try {
     forwardUpdate(item, attached);
-  } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
-              "REM update not forwarded to the engine: %s", error.what());
   } catch (...) {
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+    VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
               "REM update not forwarded to the engine: %s",
-              "an error that is not a std::exception");
+              diag::describe(std::current_exception()).c_str());
   }
 }
 
@@ -155,13 +153,13 @@ void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
   if (!initialized || setValueMethod == kSetValueMethodNotForwarded) {
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+    VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
               "Ignoring REM update [mInitialized=%d, SetValueMethod=%d, name=%s, value=%d]",
               initialized ? 1 : 0, setValueMethod, item.getName().c_str(), item.getValue());
     return;
   }
   if (item.getValueType() != kNumericValueType) {
-    VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+    VM_FATAL(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
              "Only numeric values are supported for DFD presets");
   }
   const std::string* name = attached != nullptr ? &attached->name : nullptr;
@@ -169,7 +167,7 @@ void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
   if (attached == nullptr) {
     const auto entry = DfdSettingTable.find(item.getName());
     if (entry == DfdSettingTable.end()) {
-      VM_FATAL(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+      VM_FATAL(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
                "Received an update for an unknown EngineInformationItem");
     }
     name = &entry->first;
@@ -177,7 +175,7 @@ void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
   }
   // Read once, so that the trace shows the value the engine is sent.
   const int value = item.getValue();
-  VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(update)),
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
             "Received REM update, sending update to engine [%s = %d]", name->c_str(), value);
   mSink->setDFDSetting(setting, value);
 }
@@ -212,7 +210,7 @@ void RemDFDSettings::attachToTableItems() {
   std::size_t attached = 0;
   try {
     for (AttachedItem& entry : mAttached) {
-      VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(RemDFDSettings)),
+      VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::RemDFDSettings)),
                 "Attaching to update events for DFD setting [%s]", entry.name.c_str());
       entry.observer = std::make_unique<ItemObserver>(*this, entry);
       entry.item->attach(entry.observer.get());
@@ -232,7 +230,7 @@ void RemDFDSettings::attachToTableItems() {
 
 void RemDFDSettings::detachFromTableItems() {
   for (const AttachedItem& entry : mAttached) {
-    VM_TRACE2(VM_SITE(REMDFDSETTINGS_FUNCTION(~RemDFDSettings)),
+    VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)),
               "Detaching from update events for DFD setting [%s]", entry.name.c_str());
     entry.item->detach(entry.observer.get());
   }

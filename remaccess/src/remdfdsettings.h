@@ -1,5 +1,8 @@
 #pragma once
 
+// RemDFDSettings: the DFD engine-information items forwarded to the engine
+// through the connector's DFD settings sink.
+
 #include <atomic>
 #include <map>
 #include <memory>

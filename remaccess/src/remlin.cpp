@@ -1,3 +1,7 @@
+// The module object's construction, life cycle, system-configuration clients
+// and firmware-upgrade policy. The operations of IRemAccess sit in the other
+// remlin*.cpp units, one concern each.
+
 #include "remlin.h"
 
 #include <boost/function.hpp>
@@ -15,9 +19,6 @@
 #include "remdfdsettings.h"
 #include "remlinunit.h"
 
-// The module object's construction, life cycle, system-configuration clients
-// and firmware-upgrade policy. The operations of IRemAccess sit in the other
-// remlin*.cpp units, one concern each.
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -30,16 +31,6 @@ constexpr const char* kClientName = "RemLin";
 using ctlrsvc::persistlib::Resource;
 using iface::ao::IActiveObject;
 using iface::ao::IObjectFactory;
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& raised) {
-    return raised.what();
-  } catch (...) {
-    return "an error that is not a std::exception";
-  }
-}
 
 std::shared_ptr<IActiveObject> createActiveObject() {
   return IObjectFactory::GetObjectFactory()->createActiveObject(kActiveObjectName);
@@ -119,11 +110,11 @@ void RemLin::registerModule() {
 // Undoing must not replace the error that ended the registration: a failure
 // here is traced and the undoing goes on.
 void RemLin::abandonRegistration(bool persistenceRegistered) {
-  constexpr const char* function = REMLIN_FUNCTION(registerModule);
+  constexpr const char* function = VM_FUNCTION(RemLin::registerModule);
   const std::exception_ptr closeError = releaseSystemConfig();
   if (closeError) {
     VM_TRACE2(VM_SITE(function), "Closing the configuration access after a failed registration: %s",
-              describe(closeError).c_str());
+              diag::describe(closeError).c_str());
   }
   if (!persistenceRegistered) {
     return;
@@ -132,7 +123,7 @@ void RemLin::abandonRegistration(bool persistenceRegistered) {
     Resource::UnregisterPersistClient();
   } catch (...) {
     VM_TRACE2(VM_SITE(function), "Unregistering after a failed registration: %s",
-              describe(std::current_exception()).c_str());
+              diag::describe(std::current_exception()).c_str());
   }
 }
 
@@ -185,11 +176,11 @@ iface::sysconfig::ISystemConfigAccess& RemLin::lockedSystemConfigAccess(const ch
 // ---------------------------------------------------------------- firmware-upgrade policy
 
 bool RemLin::isUpgradingPolicyManual() {
-  return !upgradingAllowed(REMLIN_FUNCTION(isUpgradingPolicyManual));
+  return !upgradingAllowed(VM_FUNCTION(RemLin::isUpgradingPolicyManual));
 }
 
 void RemLin::upgradingAllowedChanged() {
-  constexpr const char* function = REMLIN_FUNCTION(upgradingAllowedChanged);
+  constexpr const char* function = VM_FUNCTION(RemLin::upgradingAllowedChanged);
   // The directory work runs without the lock: it may be slow, and it touches
   // nothing the lock guards.
   if (!upgradingAllowed(function)) {
@@ -209,7 +200,7 @@ void RemLin::upgradingAllowedChanged() {
 
 void RemLin::applyStoredUpgradePolicy() {
   IActiveObject::scoped_lock lock(mActiveObject);
-  const auto configuration = lockedSystemConfigAccess(REMLIN_FUNCTION(applyStoredUpgradePolicy))
+  const auto configuration = lockedSystemConfigAccess(VM_FUNCTION(RemLin::applyStoredUpgradePolicy))
                                  .getControllerConfiguration();
   configuration->setUpgradingAllowed(!existsDir(gManualFirmwareMarkerPath));
 }
@@ -229,7 +220,7 @@ void RemLin::refreshDfdConfigFlag() {
   if (!settings) {
     return;
   }
-  const int value = lockedSystemConfigAccess(REMLIN_FUNCTION(refreshDfdConfigFlag))
+  const int value = lockedSystemConfigAccess(VM_FUNCTION(RemLin::refreshDfdConfigFlag))
                         .getDfdConfiguration()
                         ->getDfdConfigurationValue();
   lock.unlock();

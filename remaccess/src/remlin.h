@@ -1,5 +1,9 @@
 #pragma once
 
+// RemLin, the module object: the framework's module and the connector's
+// IRemAccess in one. Its operations sit in remlin.cpp and the other remlin*.cpp
+// units, one concern each.
+
 #include <boost/noncopyable.hpp>
 #include <exception>
 #include <memory>

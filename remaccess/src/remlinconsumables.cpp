@@ -1,3 +1,6 @@
+// The toner replacement levels, the dead-man's switch and the finisher's die
+// configuration: enumerations that pass through the converters.
+
 #include <string>
 
 #include "converters.h"
@@ -6,10 +9,9 @@
 #include "persistlib/Resource.h"
 #include "remlin.h"
 #include "remlinunit.h"
+#include "resourcereads.h"
 #include "resourcewalks.h"
 
-// The toner replacement levels, the dead-man's switch and the finisher's die
-// configuration: enumerations that pass through the converters.
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -31,11 +33,18 @@ template <typename Named>
   VM_FATAL(VM_SITE(function), "No toner replacement level defined for %s", name.c_str());
 }
 
-// A stored value outside the enumeration has no name: naming it makes the
-// "Cannot convert" report and ends the operation. A named one the converter
-// lacks ends it with the converter's own report.
-TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+// A stored value outside its enumeration has no name: asking for the name
+// makes the "Cannot convert" report and ends the operation. A known value
+// passes.
+template <typename Stored>
+void requireKnownStoredValue(Stored stored) {
   ToString(stored);
+}
+
+// A stored level the converter lacks ends the operation: with the "Cannot
+// convert" report when it has no name, else with the converter's own report.
+TonerLevel convertUnknownLevel(RemTonerReplacementLevelEnum stored) {
+  requireKnownStoredValue(stored);
   return TonerLevelConverter.convert(stored);
 }
 
@@ -51,14 +60,13 @@ RemAttributeIDEnum tonerAttribute(Consumable toner, const char* function) {
 }  // namespace
 
 TonerLevel RemLin::getReplacementLevel(Consumable toner) {
-  const char* const function = REMLIN_FUNCTION(getReplacementLevel);
+  const char* const function = VM_FUNCTION(RemLin::getReplacementLevel);
   const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
   Resource levels = tonerLevels();
   if (!levels.hasAttribute(attribute)) {
     refuseUndefinedLevel(toner, function);
   }
-  const auto stored = static_cast<RemTonerReplacementLevelEnum>(
-      levels.getAttribute(attribute, false).getIntValue());
+  const auto stored = static_cast<RemTonerReplacementLevelEnum>(integerOf(levels, attribute));
   const TonerLevel* const level = TonerLevelConverter.find(stored);
   if (level == nullptr) {
     return convertUnknownLevel(stored);
@@ -67,7 +75,7 @@ TonerLevel RemLin::getReplacementLevel(Consumable toner) {
 }
 
 void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
-  const char* const function = REMLIN_FUNCTION(setReplacementLevel);
+  const char* const function = VM_FUNCTION(RemLin::setReplacementLevel);
   const RemAttributeIDEnum attribute = tonerAttribute(toner, function);
   if (!TonerLevelConverter.canRConvert(level)) {
     VM_FATAL(VM_SITE(function), "Unsupported level: %d", static_cast<int>(level));
@@ -81,17 +89,17 @@ void RemLin::setReplacementLevel(Consumable toner, TonerLevel level) {
 }
 
 DeathMensSwitchState RemLin::getDeathMensSwitchState() {
-  const auto stored = static_cast<RemDeathMensSwitchEnum>(
-      deathMensSwitch().getAttribute(ATTR_DEATH_MENS_SWITCH, false).getIntValue());
+  const auto stored =
+      static_cast<RemDeathMensSwitchEnum>(integerOf(deathMensSwitch(), ATTR_DEATH_MENS_SWITCH));
   if (!DeathMensSwitchConverter.canConvert(stored)) {
-    // As for a toner level: naming the unknown value reports and ends the operation.
-    ToString(stored);
+    // As for a toner level: an unknown value reports and ends the operation.
+    requireKnownStoredValue(stored);
   }
   return DeathMensSwitchConverter.convert(stored);
 }
 
 void RemLin::setDeathMensSwitchState(DeathMensSwitchState state) {
-  const char* const function = REMLIN_FUNCTION(setDeathMensSwitchState);
+  const char* const function = VM_FUNCTION(RemLin::setDeathMensSwitchState);
   VM_TRACE2(VM_SITE(function), "%s", "");
   if (!DeathMensSwitchConverter.canRConvert(state)) {
     VM_FATAL(VM_SITE(function), "Unsupported deathMensSwitch: %d", static_cast<int>(state));
@@ -101,9 +109,9 @@ void RemLin::setDeathMensSwitchState(DeathMensSwitchState state) {
 }
 
 KoltraDieConfiguration RemLin::getKoltraDieConfiguration() {
-  const char* const function = REMLIN_FUNCTION(getKoltraDieConfiguration);
+  const char* const function = VM_FUNCTION(RemLin::getKoltraDieConfiguration);
   const auto stored = static_cast<RemKoltraDieConfigurationEnum>(
-      engineSettings().getAttribute(ATTR_KOLTRA_DIE_CONFIGURATION, false).getIntValue());
+      integerOf(engineSettings(), ATTR_KOLTRA_DIE_CONFIGURATION));
   const bool known = KoltraDieConfigurationConverter.canConvert(stored);
   // A value without a name is traced as its number: naming it would end the operation.
   const std::string name = known ? ToString(stored) : std::to_string(static_cast<int>(stored));

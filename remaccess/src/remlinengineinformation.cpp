@@ -1,3 +1,6 @@
+// The engine-information items: one value each, addressed by a lookup path
+// built from the item's name (and the paper output's identifier).
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +12,8 @@
 #include "persistlib/Resource.h"
 #include "remlin.h"
 #include "remlinunit.h"
+#include "resourcereads.h"
 
-// The engine-information items: one value each, addressed by a lookup path
-// built from the item's name (and the paper output's identifier).
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -30,6 +32,10 @@ constexpr std::string_view kItemStepOpen =
     "/RES_LIST_ENGINE_INFORMATION_ITEMS/RES_ENGINE_INFORMATION_ITEM[@ATTR_ID_STRING=";
 constexpr std::string_view kStepClose = "]";
 constexpr std::string_view kFirstValueStep = "/RES_LIST_VALUES/RES_VALUE[@ATTR_ID=0]";
+
+// What a refused name was, in its refusal.
+constexpr const char* kItemName = "engine information item name";
+constexpr const char* kOutputId = "paper output identifier";
 
 // The model's names are single-byte text: each wide character keeps its low
 // eight bits, without any code-page conversion.
@@ -69,18 +75,12 @@ bool appendNarrowed(std::string& path, const std::wstring& name) {
   return true;
 }
 
-void appendItemName(std::string& path, const std::wstring& name, const char* function) {
+// The refusal names what was refused: kItemName or kOutputId.
+void appendStepName(std::string& path, const std::wstring& name, const char* what,
+                    const char* function) {
   if (!appendNarrowed(path, name)) {
-    VM_FATAL(VM_SITE(function),
-             "Refused engine information item name: it holds a path delimiter or a control "
-             "character");
-  }
-}
-
-void appendOutputId(std::string& path, const std::wstring& outputId, const char* function) {
-  if (!appendNarrowed(path, outputId)) {
-    VM_FATAL(VM_SITE(function),
-             "Refused paper output identifier: it holds a path delimiter or a control character");
+    VM_FATAL(VM_SITE(function), "Refused %s: it holds a path delimiter or a control character",
+             what);
   }
 }
 
@@ -91,7 +91,7 @@ std::string processItemPath(const std::wstring& item, const char* function) {
   path.reserve(kModelRoot.size() + kPrinterStep.size() + kProcessStep.size() +
                kItemStepOpen.size() + item.size() + kStepClose.size() + kFirstValueStep.size());
   path.append(kModelRoot).append(kPrinterStep).append(kProcessStep).append(kItemStepOpen);
-  appendItemName(path, item, function);
+  appendStepName(path, item, kItemName, function);
   path.append(kStepClose).append(kFirstValueStep);
   return path;
 }
@@ -103,9 +103,9 @@ std::string paperOutputItemPath(const std::wstring& output, const std::wstring& 
                kOutputStepOpen.size() + output.size() + kItemStepOpen.size() + item.size() +
                2 * kStepClose.size() + kFirstValueStep.size());
   path.append(kModelRoot).append(kPrinterStep).append(kPaperOutputStep).append(kOutputStepOpen);
-  appendOutputId(path, output, function);
+  appendStepName(path, output, kOutputId, function);
   path.append(kStepClose).append(kItemStepOpen);
-  appendItemName(path, item, function);
+  appendStepName(path, item, kItemName, function);
   path.append(kStepClose).append(kFirstValueStep);
   return path;
 }
@@ -122,30 +122,30 @@ void writeValueAt(const std::string& path, int value) {
 int readValueAt(const std::string& path) {
   bool found = false;
   Resource resource = Resource::getResourceByPath(path, found);
-  return resource.getAttribute(ATTR_VALUE, false).getIntValue();
+  return integerOf(resource, ATTR_VALUE);
 }
 
 }  // namespace
 
 void RemLin::setEngineInformationValue(const std::wstring& name, int value) {
-  const char* function = REMLIN_FUNCTION(setEngineInformationValue);
+  const char* function = VM_FUNCTION(RemLin::setEngineInformationValue);
   writeValueAt(processItemPath(name, function), value);
 }
 
 int RemLin::getEngineInformationValue(const std::wstring& name) {
-  const char* function = REMLIN_FUNCTION(getEngineInformationValue);
+  const char* function = VM_FUNCTION(RemLin::getEngineInformationValue);
   return readValueAt(processItemPath(name, function));
 }
 
 void RemLin::setPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                   const std::wstring& name, int value) {
-  const char* function = REMLIN_FUNCTION(setPaperOutputEngineInformationValue);
+  const char* function = VM_FUNCTION(RemLin::setPaperOutputEngineInformationValue);
   writeValueAt(paperOutputItemPath(outputId, name, function), value);
 }
 
 int RemLin::getPaperOutputEngineInformationValue(const std::wstring& outputId,
                                                  const std::wstring& name) {
-  const char* function = REMLIN_FUNCTION(getPaperOutputEngineInformationValue);
+  const char* function = VM_FUNCTION(RemLin::getPaperOutputEngineInformationValue);
   return readValueAt(paperOutputItemPath(outputId, name, function));
 }
 

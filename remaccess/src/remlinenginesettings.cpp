@@ -1,3 +1,5 @@
+// The engine setting attributes, the fill levels and the calibration dates.
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <list>
 #include <string>
@@ -8,9 +10,9 @@
 #include "persistlib/Resource.h"
 #include "remlin.h"
 #include "remlinunit.h"
+#include "resourcereads.h"
 #include "resourcewalks.h"
 
-// The engine setting attributes, the fill levels and the calibration dates.
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -23,10 +25,6 @@ constexpr const char* kOemErrorLocationPath =
     "RES_PRINT_ENGINE/RES_ENGINE_SETTINGS/RES_LIST_OEM_ERROR_LOCATIONS/RES_VALUE";
 // The kind the persistence service gives an attribute added for a date text.
 constexpr int kDateAttributeKind = 8;
-
-int integerOf(Resource resource, RemAttributeIDEnum id) {
-  return resource.getAttribute(id, false).getIntValue();
-}
 
 // Every step takes the engine settings resource afresh: no handle is kept
 // between the persistence calls.
@@ -68,7 +66,7 @@ int RemLin::getDFDErrorLocation() {
     return -1;
   }
   const int configured = integerOf(location, ATTR_ID);
-  VM_TRACE2(VM_SITE(REMLIN_FUNCTION(getDFDErrorLocation)), "Configured OEM error location: %d",
+  VM_TRACE2(VM_SITE(VM_FUNCTION(RemLin::getDFDErrorLocation)), "Configured OEM error location: %d",
             configured);
   return configured;
 }
@@ -111,28 +109,28 @@ int RemLin::getShiftingOffset() { return integerOf(engineSettings(), ATTR_SET_SH
 // The engine gets the offset before the model holds it, so the model never
 // holds an offset the engine was not sent.
 void RemLin::setShiftingOffset(int offset) {
-  requireDynamicDeviceSettings(REMLIN_FUNCTION(setShiftingOffset))->setShiftingOffset(offset);
+  requireDynamicDeviceSettings(VM_FUNCTION(RemLin::setShiftingOffset))->setShiftingOffset(offset);
   const RemAttributeValue value(offset);
   engineSettings().setAttribute(ATTR_SET_SHIFTING_OFFSET, value, false);
 }
 
 void RemLin::setDateTimeLastShadingCorrection(boost::posix_time::ptime time) {
-  writeDate(REMLIN_FUNCTION(setDateTimeLastShadingCorrection),
+  writeDate(VM_FUNCTION(RemLin::setDateTimeLastShadingCorrection),
             ATTR_DATE_TIME_LAST_SHADING_CORRECTION, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastShadingCorrection() {
-  return readDate(REMLIN_FUNCTION(getDateTimeLastShadingCorrection),
+  return readDate(VM_FUNCTION(RemLin::getDateTimeLastShadingCorrection),
                   ATTR_DATE_TIME_LAST_SHADING_CORRECTION);
 }
 
 void RemLin::setDateTimeLastAutoGradationAdjustment(boost::posix_time::ptime time) {
-  writeDate(REMLIN_FUNCTION(setDateTimeLastAutoGradationAdjustment),
+  writeDate(VM_FUNCTION(RemLin::setDateTimeLastAutoGradationAdjustment),
             ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT, time);
 }
 
 boost::posix_time::ptime RemLin::getDateTimeLastAutoGradationAdjustment() {
-  return readDate(REMLIN_FUNCTION(getDateTimeLastAutoGradationAdjustment),
+  return readDate(VM_FUNCTION(RemLin::getDateTimeLastAutoGradationAdjustment),
                   ATTR_DATE_TIME_LAST_AUTO_GRADATION_ADJUSTMENT);
 }
 
@@ -141,7 +139,7 @@ bool RemLin::getHighVolumeModeEnabled() {
 }
 
 void RemLin::setHighVolumeModeEnabled(bool enabled) {
-  requireDynamicDeviceSettings(REMLIN_FUNCTION(setHighVolumeModeEnabled))
+  requireDynamicDeviceSettings(VM_FUNCTION(RemLin::setHighVolumeModeEnabled))
       ->setHighVolumeMode(enabled);
   engineSettings().setBoolAttribute(ATTR_HIGH_VOLUME_MODE_ENABLED, enabled, false);
 }

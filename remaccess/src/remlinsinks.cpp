@@ -1,3 +1,6 @@
+// The two sink setters, which replace the sink-driven objects, and the
+// operations that use those objects as they stand.
+
 #include <memory>
 #include <utility>
 
@@ -7,8 +10,6 @@
 #include "remlin.h"
 #include "remlinunit.h"
 
-// The two sink setters, which replace the sink-driven objects, and the
-// operations that use those objects as they stand.
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -34,7 +35,7 @@ void RemLin::setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettings
   }
   IActiveObject::scoped_lock lock(mActiveObject);
   const bool shreddingAllowed =
-      lockedSystemConfigAccess(REMLIN_FUNCTION(setDynamicDeviceSettingsSink))
+      lockedSystemConfigAccess(VM_FUNCTION(RemLin::setDynamicDeviceSettingsSink))
           .getShreddingConfiguration()
           ->isShreddingAllowed();
   lock.unlock();
@@ -52,7 +53,7 @@ void RemLin::retireDynamicDeviceSettings(const std::shared_ptr<DynamicDeviceSett
 
 void RemLin::sendAllDynamicDeviceSettings() {
   const std::shared_ptr<DynamicDeviceSettings> settings =
-      requireDynamicDeviceSettings(REMLIN_FUNCTION(sendAllDynamicDeviceSettings));
+      requireDynamicDeviceSettings(VM_FUNCTION(RemLin::sendAllDynamicDeviceSettings));
   settings->sendAll();
   // The same read as getShiftingOffset, so the engine gets the offset the
   // connector would read.
@@ -60,7 +61,7 @@ void RemLin::sendAllDynamicDeviceSettings() {
 }
 
 void RemLin::disableEngineScannerSettings() {
-  requireDynamicDeviceSettings(REMLIN_FUNCTION(disableEngineScannerSettings))
+  requireDynamicDeviceSettings(VM_FUNCTION(RemLin::disableEngineScannerSettings))
       ->disableScannerSettings();
 }
 
@@ -82,7 +83,7 @@ void RemLin::setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) {
     return;
   }
   IActiveObject::scoped_lock lock(mActiveObject);
-  const int configurationValue = lockedSystemConfigAccess(REMLIN_FUNCTION(setDFDSettingsSink))
+  const int configurationValue = lockedSystemConfigAccess(VM_FUNCTION(RemLin::setDFDSettingsSink))
                                      .getDfdConfiguration()
                                      ->getDfdConfigurationValue();
   lock.unlock();

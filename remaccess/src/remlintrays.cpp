@@ -1,3 +1,5 @@
+// The input trays with their media: the tray list read whole, one tray written.
+
 #include <map>
 
 #include "interfaces/persistattributevalue.h"
@@ -5,10 +7,10 @@
 #include "persistlib/Resource.h"
 #include "remlin.h"
 #include "remlinunit.h"
+#include "resourcereads.h"
 #include "resourcewalks.h"
 #include "trays.h"
 
-// The input trays with their media: the tray list read whole, one tray written.
 namespace zel::dvcprx::vosk_morvek {
 namespace {
 
@@ -24,7 +26,7 @@ std::map<int, TrayInfo> RemLin::getTrays() {
     if (!tray.getBoolAttribute(ATTR_PRESENT, false)) {
       continue;
     }
-    const int trayNumber = tray.getAttribute(ATTR_ID, false).getIntValue();
+    const int trayNumber = integerOf(tray, ATTR_ID);
     // Of two trays with the same number, the later one is kept.
     result.insert_or_assign(trayNumber, trays::readTray(tray));
   }
@@ -32,7 +34,7 @@ std::map<int, TrayInfo> RemLin::getTrays() {
 }
 
 void RemLin::setTray(int trayNumber, TrayInfo tray) {
-  const char* const function = REMLIN_FUNCTION(setTray);
+  const char* const function = VM_FUNCTION(RemLin::setTray);
   Resource list = walks::trayList();
   const RemAttributeValue trayId(trayNumber);
   if (!list.hasResource(ATTR_ID, trayId)) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "persistlib/Resource.h"
-
 // The walks the module makes through the resource model, each named for the
 // resource it ends at. A walk starts at the root and takes one child by type
 // per step; every call walks afresh, so no handle outlives the operation that
 // asked for it. The type numbers are the model's and are written here only.
+
+#include "persistlib/Resource.h"
+
 namespace zel::dvcprx::vosk_morvek::walks {
 
 namespace types {

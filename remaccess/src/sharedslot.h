@@ -1,5 +1,8 @@
 #pragma once
 
+// SharedSlot: the current one of a replaceable object, shared with readers on
+// any thread.
+
 #include <boost/noncopyable.hpp>
 #include <memory>
 #include <mutex>

@@ -1,8 +1,12 @@
+// The tray translation: a tray resource read into a TrayInfo, and a TrayInfo
+// turned into the writes that store it.
+
 #include "trays.h"
 
 #include <string>
 
 #include "fixedcodes.h"
+#include "resourcereads.h"
 #include "resourcewalks.h"
 
 namespace zel::dvcprx::vosk_morvek::trays {
@@ -13,13 +17,6 @@ using namespace iface::tepi;
 using namespace fixed;
 
 namespace {
-
-// The writes of one tray: its state, its medium, its configured media type.
-constexpr std::size_t kTrayWrites = 22;
-
-int intAttribute(Resource& resource, RemAttributeIDEnum id) {
-  return resource.getAttribute(id, false).getIntValue();
-}
 
 std::string textAttribute(Resource& resource, RemAttributeIDEnum id) {
   return static_cast<std::string>(resource.getAttribute(id, false));
@@ -107,12 +104,12 @@ MediaInfo readMedia(Resource& sheet) {
   media.setName(textAttribute(sheet, ATTR_NAME));
   media.setMediaColor(textAttribute(sheet, ATTR_MEDIA_COLOR));
   media.setDescription(textAttribute(sheet, ATTR_MEDIA_DESCRIPTION));
-  media.setWeight(intAttribute(sheet, ATTR_WEIGHT));
-  media.setPunchcount(intAttribute(sheet, ATTR_PUNCHCOUNT));
-  media.setCycleCount(intAttribute(sheet, ATTR_CYCLELENGTH));
-  media.setWidth(intAttribute(sheet, ATTR_WIDTH));
-  media.setLength(intAttribute(sheet, ATTR_LENGTH));
-  applyMediaTypeCode(intAttribute(sheet, ATTR_MEDIA_TYPE_ID), media);
+  media.setWeight(integerOf(sheet, ATTR_WEIGHT));
+  media.setPunchcount(integerOf(sheet, ATTR_PUNCHCOUNT));
+  media.setCycleCount(integerOf(sheet, ATTR_CYCLELENGTH));
+  media.setWidth(integerOf(sheet, ATTR_WIDTH));
+  media.setLength(integerOf(sheet, ATTR_LENGTH));
+  applyMediaTypeCode(integerOf(sheet, ATTR_MEDIA_TYPE_ID), media);
   media.setOriented(false);
   return media;
 }
@@ -145,6 +142,10 @@ struct TrayWritePaths {
       "RES_LIST_CONFIGURED_MEDIA_TYPES/RES_MEDIA_TYPE/ATTR_MEDIA_TYPE_ID"};
 };
 
+// A tray write sets each of those paths once, and the paths are all the
+// struct holds: so many paths, so many writes.
+constexpr std::size_t kTrayWrites = sizeof(TrayWritePaths) / sizeof(std::string);
+
 const TrayWritePaths& trayWritePaths() {
   static const TrayWritePaths paths;
   return paths;
@@ -163,13 +164,13 @@ TrayInfo readTray(Resource& tray) {
     info.setMedia(readMedia(sheet));
   }
 
-  info.setSliderMinX(intAttribute(tray, ATTR_SLIDER_MIN_X));
-  info.setSliderMaxX(intAttribute(tray, ATTR_SLIDER_MAX_X));
-  info.setSliderMinZ(intAttribute(tray, ATTR_SLIDER_MIN_Z));
-  info.setSliderMaxZ(intAttribute(tray, ATTR_SLIDER_MAX_Z));
-  info.setDirection(feedDirectionFromCode(intAttribute(tray, ATTR_FEED_DIRECTION)));
-  info.setLiftState(liftStateFromTrayPosition(intAttribute(tray, ATTR_TRAY_POSITION)));
-  info.setDrawerState(drawerStateFromTrayStatus(intAttribute(tray, ATTR_TRAY_STATUS)));
+  info.setSliderMinX(integerOf(tray, ATTR_SLIDER_MIN_X));
+  info.setSliderMaxX(integerOf(tray, ATTR_SLIDER_MAX_X));
+  info.setSliderMinZ(integerOf(tray, ATTR_SLIDER_MIN_Z));
+  info.setSliderMaxZ(integerOf(tray, ATTR_SLIDER_MAX_Z));
+  info.setDirection(feedDirectionFromCode(integerOf(tray, ATTR_FEED_DIRECTION)));
+  info.setLiftState(liftStateFromTrayPosition(integerOf(tray, ATTR_TRAY_POSITION)));
+  info.setDrawerState(drawerStateFromTrayStatus(integerOf(tray, ATTR_TRAY_STATUS)));
   info.setSeparationEnabled(tray.getBoolAttribute(ATTR_CURRENT_SEPARATION_ENABLED, false));
   info.setInUse(tray.getBoolAttribute(ATTR_IN_USE, false));
   return info;

@@ -1,14 +1,15 @@
 #pragma once
 
+// The translation between a tray resource of the model and the connector's
+// TrayInfo. Several fields change their encoding on the way, and reading is
+// not the inverse of writing: the stored codes are the model's, the field
+// values the engine's.
+
 #include <vector>
 
 #include "persistlib/Resource.h"
 #include "tepi/TrayInfo.h"
 
-// The translation between a tray resource of the model and the connector's
-// TrayInfo. Several fields change their encoding on the way, and reading is
-// not the inverse of writing: the stored codes are the model's, the field
-// values the engine's.
 namespace zel::dvcprx::vosk_morvek::trays {
 
 // A present tray as its resource describes it. Its sheet is read only when

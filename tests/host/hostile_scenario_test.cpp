@@ -98,5 +98,12 @@ TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
   }
 }
 
+// A broken text after which the YAML parser would report one more document
+// for ever: only the first document is read, and the text is refused.
+TEST(HostileScenarioTest, ATextThatNeverEndsItsDocumentsIsReadOnce) {
+  const std::string text = "{[]},d";
+  EXPECT_THROW(parseScenario(text, "s.yaml"), ScenarioError);
+}
+
 }  // namespace
 }  // namespace vm::host

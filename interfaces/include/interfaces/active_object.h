@@ -1,5 +1,8 @@
 #pragma once
 
+// The module's holder of state guarded by an active object's lock (Outer), with
+// the report lines of its refusals.
+
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <string>
-
-#include "dmldus/dus.h"
-
 // The module's reporting helpers over the diagnostics facility. Every record
 // carries the reporting unit's source name, the line, the qualified function
 // name and the component "VOSK_MORVEK". The macros keep each format a literal
 // at the call site, where the compiler checks it against its arguments.
+
+#include <exception>
+#include <string>
+
+#include "dmldus/dus.h"
 
 namespace zel::dvcprx::vosk_morvek::diag {
 
@@ -34,11 +35,19 @@ void logFatal(const Site& site, DusRecord* record);
 // printf-style formatting into a string, for the text that travels with a FatalError.
 std::string formatMessage(const char* format, ...) DUS_PRINTF(1, 2);
 
+// What an error says of itself, for a trace: its what() text, or a fixed
+// text for an error that is not a std::exception.
+std::string describe(const std::exception_ptr& error);
+
 }  // namespace zel::dvcprx::vosk_morvek::diag
 
 // A site in the current unit: the unit defines kSourceName. Parenthesised so
 // that it passes through the other macros as one argument.
 #define VM_SITE(function) (::zel::dvcprx::vosk_morvek::diag::Site{kSourceName, __LINE__, function})
+
+// The qualified name of a function of the module's namespace, written
+// relative to it: VM_FUNCTION(RemLin::setTray).
+#define VM_FUNCTION(name) "zel::dvcprx::vosk_morvek::" #name
 
 // Level-2 or level-3 trace: nothing is formatted unless the level is enabled.
 #define VM_TRACE(level, site, ...)                                                    \

@@ -1,5 +1,8 @@
 #pragma once
 
+// The two-way enumeration converter (Converter) the module's tables are built
+// on, with the assertions it reports a missing pair by.
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
