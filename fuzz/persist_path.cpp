@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (isResourcePath == resourcePath.steps.empty() || (!isResourcePath && resourcePath.absolute)) {
     __builtin_trap();
   }
-  // The bench's form (positions allowed) says where a refused path goes wrong,
+  // The control side's form (positions allowed) says where a refused path goes wrong,
   // always inside the text or just past it, and accepts whatever the module's form does.
-  detail::ResourcePath benchPath;
+  detail::ResourcePath controlPath;
   detail::PathFault fault;
-  const bool isBenchPath = detail::parseResourcePath(text, benchPath, fault, true);
-  if ((!isBenchPath && (fault.offset > text.size() || fault.expected.empty())) ||
-      (isResourcePath && !isBenchPath)) {
+  const bool isControlPath = detail::parseResourcePath(text, controlPath, fault, true);
+  if ((!isControlPath && (fault.offset > text.size() || fault.expected.empty())) ||
+      (isResourcePath && !isControlPath)) {
     __builtin_trap();
   }
   detail::AttributePath attributePath;

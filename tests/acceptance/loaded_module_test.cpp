@@ -8,6 +8,7 @@
 
 #include "LoadedModule.h"
 #include "ScratchDirectory.h"
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -17,8 +18,6 @@
 
 namespace vm::test {
 namespace {
-
-namespace connector = zel::dvcprx::vosk_morvek::control;
 
 // The module as the controller and the connector see it: the library loaded
 // by file name, the module found by name, the access received by the connector.
@@ -66,7 +65,6 @@ TEST_F(LoadedModuleTest, FrameworkDrivesTheWholeLifeCycleAndTheConnectorGetsOneA
 }
 
 TEST_F(LoadedModuleTest, TheUpgradePolicyFollowsTheConfigurationAndSurvivesARestartInTheMarker) {
-  namespace sysconfig = zel::iface::sysconfig::control;
   const auto marker = markerPathIn(mScratch.path());
   ASSERT_NE(mLoaded->module(), nullptr);
   mLoaded->step("register");

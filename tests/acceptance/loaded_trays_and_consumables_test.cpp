@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LoadedModule.h"
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -14,7 +15,6 @@
 namespace vm::test {
 namespace {
 
-namespace connector = zel::dvcprx::vosk_morvek::control;
 using namespace zel::dvcprx::vosk_morvek;
 using namespace zel::iface::tepi;
 

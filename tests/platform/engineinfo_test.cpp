@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "engineinfo/EngineInformation.h"
 #include "engineinfo_control/EngineInformationControl.h"
@@ -20,7 +21,6 @@ namespace vm::test {
 namespace {
 
 namespace ei = com_zel::si::EngineInformation;
-namespace eictl = com_zel::si::EngineInformation::control;
 
 // Records what reached it; optionally runs an action inside update.
 class Observer : public zel::lang::Object, public ei::IEngineInformationObserver {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "zellang/Assertion.h"
 #include "zellang/IObserver.h"
@@ -11,7 +12,6 @@
 namespace vm::test {
 namespace {
 
-namespace dus = dml::dus::control;
 using zel::lang::IObject;
 
 struct Subject {

@@ -1,7 +1,10 @@
+// The reliability fixture: its set-up, model dumps and lock check, and the
+// table of connector calls that reach the persistence client.
 #include "ReliabilityTest.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "SharedNames.h"
 #include "Sync.h"
 
 #include "activeobject_control/ActiveObjectControl.h"
@@ -11,7 +14,6 @@
 namespace vm::test {
 namespace {
 
-namespace persist = zel::ctlrsvc::persistlib::control;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using namespace zel::iface::tepi;
 
@@ -116,7 +118,7 @@ void ReliabilityTest::loadModel() { ModuleTest::loadModel("reliability_model.jso
 std::string ReliabilityTest::modelDump() { return persist::dumpModelJson(); }
 
 void ReliabilityTest::expectLockFree() {
-  ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  ASSERT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   // Bounded: a lock left held fails the test instead of hanging it.
   Background other([this] { mModule->isUpgradingPolicyManual(); });
   other.join("the check that the active-object lock is free");

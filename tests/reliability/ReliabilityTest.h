@@ -1,3 +1,5 @@
+// The reliability tests' fixture: a registered module on the reliability
+// model, and every connector call that reaches the persistence client.
 #pragma once
 
 #include <functional>
@@ -5,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 
 namespace vm::test {
 

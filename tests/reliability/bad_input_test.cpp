@@ -16,6 +16,7 @@
 
 #include "ReliabilityTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
@@ -28,16 +29,12 @@ namespace vm::test {
 namespace {
 
 namespace fs = boost::filesystem;
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace eictl = com_zel::si::EngineInformation::control;
 using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using zel::dvcprx::vosk_morvek::RemLin;
 using namespace zel::iface::tepi;
-namespace vm = zel::dvcprx::vosk_morvek;
 
 constexpr const char* kRefusedItem =
     "Refused engine information item name: it holds a path delimiter or a control character";
@@ -117,38 +114,38 @@ std::vector<BadInput> badInputs() {
        [](IRemAccess& a) { a.getReplacementLevel(static_cast<Consumable>(-1)); },
        "Unsupported toner: CONSUMABLE_-1"},
       {"WriteLevelOfTheConsumableJustBelowTheToners", asIs,
-       [](IRemAccess& a) { a.setReplacementLevel(CONSUMABLE_WASTE_TONER, vm::TONER_LEVEL_LOW); },
+       [](IRemAccess& a) { a.setReplacementLevel(CONSUMABLE_WASTE_TONER, vosk::TONER_LEVEL_LOW); },
        "Unsupported toner: CONSUMABLE_WASTE_TONER"},
       {"WriteLevelOfANegativeConsumable", asIs,
        [](IRemAccess& a) {
-         a.setReplacementLevel(static_cast<Consumable>(-1), vm::TONER_LEVEL_LOW);
+         a.setReplacementLevel(static_cast<Consumable>(-1), vosk::TONER_LEVEL_LOW);
        },
        "Unsupported toner: CONSUMABLE_-1"},
       // The toner is checked first: of two bad arguments, it is the one reported.
       {"WriteLevelOutOfRangeOfAConsumableOutOfRange", asIs,
        [](IRemAccess& a) {
-         a.setReplacementLevel(static_cast<Consumable>(99), static_cast<vm::TonerLevel>(4));
+         a.setReplacementLevel(static_cast<Consumable>(99), static_cast<vosk::TonerLevel>(4));
        },
        "Unsupported toner: CONSUMABLE_99"},
       {"WriteLevelOfTheLowestNumber", asIs,
        [](IRemAccess& a) {
          a.setReplacementLevel(CONSUMABLE_TONER_CYAN,
-                               static_cast<vm::TonerLevel>(std::numeric_limits<int>::min()));
+                               static_cast<vosk::TonerLevel>(std::numeric_limits<int>::min()));
        },
        "Unsupported level: -2147483648"},
       {"WriteLevelOfAConsumableOutOfRange", asIs,
        [](IRemAccess& a) {
-         a.setReplacementLevel(static_cast<Consumable>(99), vm::TONER_LEVEL_LOW);
+         a.setReplacementLevel(static_cast<Consumable>(99), vosk::TONER_LEVEL_LOW);
        },
        "Unsupported toner: CONSUMABLE_99"},
       {"WriteLevelAboveTheRange", asIs,
        [](IRemAccess& a) {
-         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vm::TonerLevel>(4));
+         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vosk::TonerLevel>(4));
        },
        "Unsupported level: 4"},
       {"WriteLevelBelowTheRange", asIs,
        [](IRemAccess& a) {
-         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vm::TonerLevel>(-1));
+         a.setReplacementLevel(CONSUMABLE_TONER_CYAN, static_cast<vosk::TonerLevel>(-1));
        },
        "Unsupported level: -1"},
       {"StoredLevelOutOfRange", storeInteger(tonerLevels, ATTR_TONER_REPLACEMENT_LEVEL_C, 7),
@@ -157,18 +154,22 @@ std::vector<BadInput> badInputs() {
        [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_TONER_BLACK); },
        "No toner replacement level defined for CONSUMABLE_TONER_BLACK"},
       {"WriteLevelThatIsMissing", removeAttribute(tonerLevels, ATTR_TONER_REPLACEMENT_LEVEL_K),
-       [](IRemAccess& a) { a.setReplacementLevel(CONSUMABLE_TONER_BLACK, vm::TONER_LEVEL_EMPTY); },
+       [](IRemAccess& a) {
+         a.setReplacementLevel(CONSUMABLE_TONER_BLACK, vosk::TONER_LEVEL_EMPTY);
+       },
        "No toner replacement level defined for ATTR_TONER_REPLACEMENT_LEVEL_K"},
       {"WriteDeathMensSwitchOutOfRange", asIs,
-       [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vm::DeathMensSwitchState>(3)); },
+       [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vosk::DeathMensSwitchState>(3)); },
        "Unsupported deathMensSwitch: 3"},
       {"WriteDeathMensSwitchBelowTheRange", asIs,
-       [](IRemAccess& a) { a.setDeathMensSwitchState(static_cast<vm::DeathMensSwitchState>(-1)); },
+       [](IRemAccess& a) {
+         a.setDeathMensSwitchState(static_cast<vosk::DeathMensSwitchState>(-1));
+       },
        "Unsupported deathMensSwitch: -1"},
       {"WriteDeathMensSwitchOfTheHighestNumber", asIs,
        [](IRemAccess& a) {
          a.setDeathMensSwitchState(
-             static_cast<vm::DeathMensSwitchState>(std::numeric_limits<int>::max()));
+             static_cast<vosk::DeathMensSwitchState>(std::numeric_limits<int>::max()));
        },
        "Unsupported deathMensSwitch: 2147483647"},
       {"StoredDeathMensSwitchOutOfRange", storeInteger(deathMensSwitch, ATTR_DEATH_MENS_SWITCH, -2),
@@ -183,7 +184,7 @@ std::vector<BadInput> badInputs() {
        [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); }, "mDynamicDeviceSettings not set"},
       {"DfdSinkAfterDisconnection", [](RemLin& module) { module.disconnectModule(); },
        [](IRemAccess& a) {
-         a.setDFDSettingsSink(std::make_shared<vm::control::RecordingDFDSettingsSink>());
+         a.setDFDSettingsSink(std::make_shared<vosk::control::RecordingDFDSettingsSink>());
        },
        "mSystemConfigAccess not set"},
   };
@@ -212,7 +213,7 @@ TEST_P(BadInputTest, GivesItsFatalErrorReportAndWritesNothing) {
   const auto fatals = recordsOf(RecordKind::Fatal);
   ASSERT_EQ(fatals.size(), 1U);
   EXPECT_EQ(fatals[0].message, input.report);
-  EXPECT_EQ(fatals[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(fatals[0].component, kComponent);
   EXPECT_EQ(modelDump(), before);
 }
 
@@ -252,10 +253,10 @@ std::string storedText(RemAttributeIDEnum id) {
 }
 
 std::string sinkCalls(
-    const std::shared_ptr<vm::control::RecordingDynamicDeviceSettingsSink>& sink) {
+    const std::shared_ptr<vosk::control::RecordingDynamicDeviceSettingsSink>& sink) {
   std::string calls;
   for (const auto& call : sink->log().take()) {
-    calls += vm::control::describe(call) + " ";
+    calls += vosk::control::describe(call) + " ";
   }
   return calls;
 }
@@ -324,7 +325,7 @@ std::vector<DocumentedValue> documentedValues() {
   using boost::posix_time::ptime;
   constexpr int kLowest = std::numeric_limits<int>::min();
   constexpr int kHighest = std::numeric_limits<int>::max();
-  auto sink = std::make_shared<vm::control::RecordingDynamicDeviceSettingsSink>();
+  auto sink = std::make_shared<vosk::control::RecordingDynamicDeviceSettingsSink>();
   const auto withSink = [sink](RemLin& module) { module.setDynamicDeviceSettingsSink(sink); };
   const auto shiftingOffset = [sink](int offset) {
     return [sink, offset](IRemAccess& a) {
@@ -575,11 +576,12 @@ TEST(SinkSettersBeforeRegistrationTest, AreRefusedAndBuildNothing) {
   for (const auto& [name, call] : std::vector<std::pair<std::string, std::function<void()>>>{
            {"setDFDSettingsSink",
             [&] {
-              module->setDFDSettingsSink(std::make_shared<vm::control::RecordingDFDSettingsSink>());
+              module->setDFDSettingsSink(
+                  std::make_shared<vosk::control::RecordingDFDSettingsSink>());
             }},
            {"setDynamicDeviceSettingsSink", [&] {
               module->setDynamicDeviceSettingsSink(
-                  std::make_shared<vm::control::RecordingDynamicDeviceSettingsSink>());
+                  std::make_shared<vosk::control::RecordingDynamicDeviceSettingsSink>());
             }}}) {
     SCOPED_TRACE(name);
     dml::dus::control::clearRecords();
@@ -676,7 +678,7 @@ TEST_F(BadInputTest, StoredDieConfigurationOutOfRangeReadsAsPunchWithoutAReport)
   persist::putAttribute(settings, ATTR_KOLTRA_DIE_CONFIGURATION, persist::integerValue(5));
   const std::string before = modelDump();
 
-  EXPECT_EQ(access().getKoltraDieConfiguration(), vm::KOLTRA_DIE_CONFIGURATION_PUNCH);
+  EXPECT_EQ(access().getKoltraDieConfiguration(), vosk::KOLTRA_DIE_CONFIGURATION_PUNCH);
 
   EXPECT_TRUE(recordsOf(RecordKind::Fatal).empty());
   EXPECT_EQ(modelDump(), before);

@@ -11,6 +11,7 @@
 
 #include "ReliabilityTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
@@ -20,9 +21,6 @@
 namespace vm::test {
 namespace {
 
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace eictl = com_zel::si::EngineInformation::control;
-namespace sysconfig = zel::iface::sysconfig::control;
 using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::IDFDSettingsSink;

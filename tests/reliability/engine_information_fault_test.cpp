@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ReliabilityTest.h"
+#include "SharedNames.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo/EngineInformation.h"
 #include "engineinfo_control/EngineInformationControl.h"
@@ -15,7 +16,6 @@
 namespace vm::test {
 namespace {
 
-namespace eictl = com_zel::si::EngineInformation::control;
 using com_zel::si::EngineInformation::EngineInformationError;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;

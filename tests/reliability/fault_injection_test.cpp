@@ -11,6 +11,7 @@
 
 #include "ReliabilityTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -25,10 +26,6 @@
 namespace vm::test {
 namespace {
 
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace eictl = com_zel::si::EngineInformation::control;
-namespace connector = zel::dvcprx::vosk_morvek::control;
 using connector::dfdSetting;
 using connector::dynamicSetting;
 using connector::RecordingDFDSettingsSink;
@@ -36,12 +33,9 @@ using connector::RecordingDynamicDeviceSettingsSink;
 using connector::SinkCall;
 using zel::ctlrsvc::persistlib::PersistError;
 using zel::ctlrsvc::persistlib::Resource;
-namespace vm = zel::dvcprx::vosk_morvek;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using zel::dvcprx::vosk_morvek::RemLin;
-
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 
 // The operator writes an engine setting that feeds dynamic setting 0, and
 // every sink subscribed has heard of it once this returns.
@@ -363,21 +357,21 @@ TEST_F(ConfigurationFaultTest, FailingPolicyNotificationLeavesTheMarkerAsItWas) 
   sysconfig::setUpgradingAllowed(false);
   const int calls =
       configurationCallsOf([] { ASSERT_EQ(sysconfig::fireControllerNotification(2), ""); });
-  ASSERT_TRUE(vm::existsDir(kMarker));
+  ASSERT_TRUE(vosk::existsDir(kMarker));
   ASSERT_GT(calls, 0);
 
   for (const bool allowed : {true, false}) {
     for (int k = 1; k <= calls; ++k) {
       SCOPED_TRACE(std::string(allowed ? "to automatic" : "to manual") +
                    ", failing configuration call " + std::to_string(k));
-      const bool markerBefore = vm::existsDir(kMarker);
+      const bool markerBefore = vosk::existsDir(kMarker);
       sysconfig::setUpgradingAllowed(allowed);
       sysconfig::failAtCall(k);
       const std::string error = sysconfig::fireControllerNotification(2);
       sysconfig::failAtCall(0);
 
       EXPECT_NE(error.find("fault injected"), std::string::npos) << error;
-      EXPECT_EQ(vm::existsDir(kMarker), markerBefore);
+      EXPECT_EQ(vosk::existsDir(kMarker), markerBefore);
       expectLockFree();
       // Back to where the next round starts from.
       sysconfig::setUpgradingAllowed(!allowed);
@@ -386,7 +380,7 @@ TEST_F(ConfigurationFaultTest, FailingPolicyNotificationLeavesTheMarkerAsItWas) 
     ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
     sysconfig::setUpgradingAllowed(allowed);
     ASSERT_EQ(sysconfig::fireControllerNotification(2), "");
-    EXPECT_EQ(vm::existsDir(kMarker), !allowed);
+    EXPECT_EQ(vosk::existsDir(kMarker), !allowed);
   }
 }
 
@@ -493,7 +487,7 @@ class RegistrationFaultTest : public StandInTest {
   // Fails the test unless the failed registration left nothing, then
   // registers again and checks there is one of everything.
   static void expectNothingLeftAndARetryWhole(const std::shared_ptr<RemLin>& module) {
-    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
     EXPECT_TRUE(kesh2::control::confirmations().empty());
     EXPECT_EQ(connector::setRemAccessCount(), 0);
     const sysconfig::Counts left = sysconfig::counts();
@@ -693,7 +687,7 @@ TEST_F(RegistrationFaultTest, TheUndoingOfAFailedRegistrationTracesItsOwnFailure
     EXPECT_EQ(traces,
               *c.trace == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.trace});
     EXPECT_EQ(sysconfig::counts().openAccesses, 0);
-    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
     connector::setOnSetRemAccess(nullptr, nullptr);
     connector::reset();
   }
@@ -712,7 +706,7 @@ TEST_F(RegistrationFaultTest, AFailingCloseAccessStillLeavesTheModuleDisconnecte
             "system configuration fault injected at closeAccess");
 
   EXPECT_TRUE(kesh2::control::confirmations().empty());
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   EXPECT_EQ(sysconfig::counts().openAccesses, 0);
   EXPECT_EQ(sysconfig::counts().controllerClients, 0);
   EXPECT_TRUE(persist::registeredClients().empty());

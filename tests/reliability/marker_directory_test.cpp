@@ -28,6 +28,7 @@
 
 #include "DeepTree.h"
 #include "ReliabilityTest.h"
+#include "SharedNames.h"
 #include "Unprivileged.h"
 #include "fileutils.h"
 #include "sysconfig_control/SystemConfigControl.h"
@@ -36,10 +37,8 @@ namespace vm::test {
 namespace {
 
 namespace fs = boost::filesystem;
-namespace sysconfig = zel::iface::sysconfig::control;
 using dml::dus::control::RecordKind;
 
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 constexpr int kUpgradingPolicyChanged = 2;
 constexpr int kFilesPerDirectory = 24;
 

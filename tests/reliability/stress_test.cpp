@@ -23,6 +23,7 @@
 
 #include "ReliabilityTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "fileutils.h"
 #include "persist_control/ModelControl.h"
@@ -34,16 +35,12 @@
 namespace vm::test {
 namespace {
 
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace eictl = com_zel::si::EngineInformation::control;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using namespace zel::iface::tepi;
-namespace vm = zel::dvcprx::vosk_morvek;
 
 constexpr int kConnectorThreads = 4;
 constexpr int kCallsPerConnectorThread = 2000;
@@ -53,7 +50,6 @@ constexpr int kItemChanges = 1000;
 constexpr int kPolicyFlips = 200;
 // Generous: the ThreadSanitizer build runs many times slower.
 constexpr auto kWatchdogBound = std::chrono::seconds(60);
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 
 // What each thread is doing, for the watchdog's report.
 class Activities {
@@ -615,7 +611,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
         return;
       case 6: {
         activities.set(thread, "setReplacementLevel");
-        const auto level = static_cast<vm::TonerLevel>(value % 4);
+        const auto level = static_cast<vosk::TonerLevel>(value % 4);
         write(kMagentaLevel, std::to_string(level),
               [&] { access().setReplacementLevel(CONSUMABLE_TONER_MAGENTA, level); });
         return;
@@ -634,7 +630,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
         return;
       case 10: {
         activities.set(thread, "setDeathMensSwitchState");
-        const auto state = static_cast<vm::DeathMensSwitchState>(value % 3);
+        const auto state = static_cast<vosk::DeathMensSwitchState>(value % 3);
         write(kDeathMensSwitch, std::to_string(state),
               [&] { access().setDeathMensSwitchState(state); });
         return;
@@ -848,7 +844,7 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   EXPECT_EQ(persist::readAttribute(shreddingSettings(), ATTR_SHRED_NB_PASSES)->intValue,
             lastOperatorShredding);
   EXPECT_EQ(access().isUpgradingPolicyManual(), !lastUpgradingAllowed);
-  EXPECT_EQ(vm::existsDir(kMarker), !lastUpgradingAllowed);
+  EXPECT_EQ(vosk::existsDir(kMarker), !lastUpgradingAllowed);
 
   // The sinks know the windows of this test: none may stay installed past it.
   dfdSink.handOver(nullptr, setDfdSink);

@@ -1,3 +1,4 @@
+// Names and printing for the cases of parameterised tests.
 #pragma once
 
 #include <gtest/gtest.h>

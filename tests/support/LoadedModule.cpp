@@ -1,3 +1,4 @@
+// Loading the module library, running its life-cycle steps, and unloading it safely.
 #include "LoadedModule.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The module library loaded by file name, for the acceptance tests.
 #pragma once
 
 #include <memory>

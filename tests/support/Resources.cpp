@@ -1,3 +1,4 @@
+// Walks from the model's root to the resources the tests name.
 #include "Resources.h"
 
 namespace vm::test {

@@ -1,3 +1,4 @@
+// The resources of the model that the module reads and writes, by name.
 #pragma once
 
 #include "persistlib/Resource.h"

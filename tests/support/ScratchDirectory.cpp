@@ -1,9 +1,12 @@
+// Scratch and working directories, and files with given permissions.
 #include "ScratchDirectory.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <stdexcept>
+
+#include "SharedNames.h"
 
 namespace vm::test {
 namespace fs = boost::filesystem;
@@ -29,7 +32,6 @@ void removeTree(const fs::path& root) {
   fs::remove_all(root, ignored);
 }
 
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 #if defined(_WIN32)
 const fs::path kDriveMarker(kMarker);
 #endif

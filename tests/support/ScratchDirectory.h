@@ -1,3 +1,5 @@
+// Scratch directories, working directories and test files for the
+// file-system cases.
 #pragma once
 
 #include <boost/filesystem/path.hpp>

@@ -1,10 +1,10 @@
+// The scripted sinks' calls: logged, then the scripted action or hold.
 #include "ScriptedSinks.h"
+#include "SharedNames.h"
 
 #include <utility>
 
 namespace vm::test {
-
-namespace connector = zel::dvcprx::vosk_morvek::control;
 
 void SinkScript::at(std::size_t call, Action action) {
   const std::lock_guard<std::mutex> guard(mMutex);

@@ -1,3 +1,5 @@
+// Sinks that log their calls and, inside a chosen call, hold it or call back
+// into the module.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Resetting the stand-ins and reading their diagnostics records.
 #include "StandIns.h"
 
 #include "connector_control/ConnectorControl.h"

@@ -1,3 +1,5 @@
+// The base fixture that resets every platform stand-in, and readers of the
+// diagnostics records.
 #pragma once
 
 #include <gtest/gtest.h>

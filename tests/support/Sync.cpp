@@ -1,3 +1,5 @@
+// Bounded signals and joins that end the process with a report instead of
+// hanging.
 #include "Sync.h"
 
 #include <cstdio>

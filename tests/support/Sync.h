@@ -1,3 +1,5 @@
+// Bounded waits between a test and its threads: signals, a watchdog and
+// background calls.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Handing trees to the unprivileged user, and dropping a child process to it.
 #include "Unprivileged.h"
 
 #if !defined(_WIN32)

@@ -1,3 +1,4 @@
+// The unprivileged user for the permission cases when the suite runs as root.
 #pragma once
 
 #if !defined(_WIN32)

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "Cases.h"
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 #include "remlin.h"
@@ -25,7 +26,6 @@ using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IRemAccess;
 using namespace zel::dvcprx::vosk_morvek;
 using namespace zel::iface::tepi;
-namespace persist = zel::ctlrsvc::persistlib::control;
 
 // Cases print as their names; GoogleTest finds the operator by argument-dependent
 // lookup, which the unused-declaration check does not see.
@@ -60,7 +60,7 @@ class ConsumablesTest : public ModuleTest {
     ASSERT_EQ(fatal.size(), 1U);
     EXPECT_EQ(fatal[0].message, message);
     EXPECT_EQ(fatal[0].function, operation);
-    EXPECT_EQ(fatal[0].component, "VOSK_MORVEK");
+    EXPECT_EQ(fatal[0].component, kComponent);
   }
 
   static bool logHas(const std::string& prefix) {

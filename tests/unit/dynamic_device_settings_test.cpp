@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -33,9 +34,6 @@ using zel::dvcprx::vosk_morvek::control::gradation;
 using zel::dvcprx::vosk_morvek::control::RecordingDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
 using zel::iface::persisti::NotifyAttributeData;
-namespace connector = zel::dvcprx::vosk_morvek::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
 
 using Calls = std::vector<SinkCall>;
 
@@ -352,7 +350,7 @@ TEST_F(DynamicDeviceSettingsTest, WithoutConfigurationAccessASinkIsRefused) {
     EXPECT_EQ(fatal[0].message, "mSystemConfigAccess not set");
     EXPECT_EQ(fatal[0].function, "zel::dvcprx::vosk_morvek::RemLin::setDynamicDeviceSettingsSink");
     EXPECT_EQ(persist::subscriptionCount(), subscriptionsBefore);
-    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
     EXPECT_THROW(module->sendAllDynamicDeviceSettings(), FatalError);
   }
 }
@@ -362,7 +360,7 @@ class LockWitnessSink : public RecordingDynamicDeviceSettingsSink {
  public:
   explicit LockWitnessSink(bool& lockHeldAtRelease) : mLockHeldAtRelease(lockHeldAtRelease) {}
   ~LockWitnessSink() override {
-    mLockHeldAtRelease = zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess");
+    mLockHeldAtRelease = zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName);
   }
 
  private:
@@ -409,7 +407,7 @@ TEST_F(DynamicDeviceSettingsTest,
   EXPECT_THROW(mModule->setDynamicDeviceSettingsSink(failed), PersistError);
 
   EXPECT_EQ(persist::subscriptionCount(), 3U);
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   EXPECT_EQ(afterChange(mEngineSettings, ATTR_COLOR_CAST_CORRECTION_BLACK, 1),
             Calls{dynamicSetting(0, 1)});
   EXPECT_TRUE(failed->log().calls().empty());

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
@@ -31,8 +32,6 @@ using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::IRemAccess;
-namespace connector = zel::dvcprx::vosk_morvek::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
 
 constexpr const char* kFunctionPrefix = "zel::dvcprx::vosk_morvek::RemLin::";
 

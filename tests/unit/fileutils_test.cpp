@@ -25,6 +25,7 @@
 
 #include "DeepTree.h"
 #include "ScratchDirectory.h"
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "Unprivileged.h"
 #include "fileutils.h"
@@ -203,7 +204,7 @@ TEST_F(FileUtilsTest, ExistsDirTracesAStatusErrorAndAnswersFalse) {
   EXPECT_EQ(traces[0].level, 2);
   EXPECT_EQ(traces[0].function, "zel::dvcprx::vosk_morvek::existsDir");
   EXPECT_EQ(traces[0].source, kSource);
-  EXPECT_EQ(traces[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(traces[0].component, kComponent);
   EXPECT_TRUE(startsWith(traces[0].message, "ERROR: [")) << traces[0].message;
 }
 

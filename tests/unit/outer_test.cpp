@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "activeobject/ActiveObject.h"
 #include "interfaces/active_object.h"
@@ -58,7 +59,7 @@ TEST_F(OuterTest, EachBrokenPreconditionMakesItsFatalErrorReport) {
     EXPECT_EQ(fatal[0].line, c.line);
     EXPECT_EQ(fatal[0].source, "proglibs/interfaces/active_object");
     EXPECT_EQ(fatal[0].function, "zel::iface::ao::Outer<struct Guarded>::get");
-    EXPECT_EQ(fatal[0].component, "VOSK_MORVEK");
+    EXPECT_EQ(fatal[0].component, kComponent);
     EXPECT_EQ(fatal[0].severity, 1);
     EXPECT_EQ(fatal[0].code, 11504);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
@@ -15,9 +16,7 @@
 namespace vm::test {
 namespace {
 
-namespace dus = dml::dus::control;
 namespace ei = com_zel::si::EngineInformation;
-namespace eictl = com_zel::si::EngineInformation::control;
 using zel::dvcprx::vosk_morvek::RemDFDSettings;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
@@ -222,7 +221,7 @@ TEST_F(RemDFDSettingsTest, ChangeBeforeTheFullSendIsOnlyTracedAsIgnored) {
   ASSERT_EQ(traces.size(), 1U);
   EXPECT_EQ(traces[0].function, kUpdate);
   EXPECT_EQ(traces[0].source, "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remdfdsettings");
-  EXPECT_EQ(traces[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(traces[0].component, kComponent);
 }
 
 TEST_F(RemDFDSettingsTest, ChangeBySetValueMethod2IsIgnoredAlsoAfterTheFullSend) {

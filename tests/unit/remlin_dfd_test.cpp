@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
+#include "SharedNames.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -19,16 +20,10 @@
 namespace vm::test {
 namespace {
 
-namespace dus = dml::dus::control;
-namespace eictl = com_zel::si::EngineInformation::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace connector = zel::dvcprx::vosk_morvek::control;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::control::dfdSetting;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
-
-constexpr const char* kLockName = "VOSK RemAccess";
 
 class RemLinDfdTest : public ModuleTest {
  protected:
@@ -50,7 +45,7 @@ TEST_F(RemLinDfdTest, SinkBeforeRegistrationIsRefusedAndLeavesNoObject) {
   ASSERT_EQ(fatals.size(), 1U);
   EXPECT_EQ(fatals[0].message, "mSystemConfigAccess not set");
   EXPECT_EQ(fatals[0].function, "zel::dvcprx::vosk_morvek::RemLin::setDFDSettingsSink");
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kLockName));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   EXPECT_EQ(sink->log().size(), 0U);
   EXPECT_EQ(eictl::connectedCount(), 0U);
 }
@@ -71,7 +66,7 @@ TEST_P(RemLinDfdConfigurationTest, SinkTakesTheFlagFromTheConfigurationUnderTheL
   sysconfig::setDfdConfigurationValue(GetParam().configurationValue);
   sysconfig::clearCalls();
   auto sink = std::make_shared<RecordingDFDSettingsSink>();
-  const auto locksBefore = zel::iface::ao::control::lockCount(kLockName);
+  const auto locksBefore = zel::iface::ao::control::lockCount(kActiveObjectName);
 
   mModule->setDFDSettingsSink(sink);
   mModule->sendAllDFDSettings();
@@ -79,8 +74,8 @@ TEST_P(RemLinDfdConfigurationTest, SinkTakesTheFlagFromTheConfigurationUnderTheL
   EXPECT_EQ(sysconfig::calls(),
             (std::vector<std::string>{"getDfdConfiguration", "getDfdConfigurationValue"}));
   // Once for the configuration read, once for the swap; the object is built between them.
-  EXPECT_EQ(zel::iface::ao::control::lockCount(kLockName), locksBefore + 2);
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kLockName));
+  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObjectName), locksBefore + 2);
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   EXPECT_EQ(sink->log().calls(),
             (std::vector<SinkCall>{dfdSetting(31, 4), dfdSetting(44, 120), dfdSetting(35, 7),
                                    dfdSetting(0, GetParam().settingZero)}));
@@ -109,14 +104,14 @@ TEST_F(RemLinDfdTest, NullSinkRemovesTheObjectWithoutTheLock) {
   mModule->setDFDSettingsSink(sink);
   mModule->sendAllDFDSettings();
   sink->log().clear();
-  const auto locksBefore = zel::iface::ao::control::lockCount(kLockName);
+  const auto locksBefore = zel::iface::ao::control::lockCount(kActiveObjectName);
 
   mModule->setDFDSettingsSink(nullptr);
   mModule->sendAllDFDSettings();
   eictl::changeValue("dfd_in_velocity", 250);
   eictl::waitForDeliveries();
 
-  EXPECT_EQ(zel::iface::ao::control::lockCount(kLockName), locksBefore);
+  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObjectName), locksBefore);
   EXPECT_EQ(sink->log().size(), 0U);
   EXPECT_EQ(eictl::observerCount("dfd_in_velocity"), 0U);
   EXPECT_EQ(eictl::connectedCount(), 0U);
@@ -133,7 +128,7 @@ TEST_F(RemLinDfdTest, NewSinkReplacesTheObjectAndTheOldOneGoesAfterTheLockIsRele
   std::atomic<int> detachesUnderTheLock{0};
   dus::setListener([&](const dus::Record& record) {
     if (record.message.rfind("Detaching", 0) == 0 &&
-        zel::iface::ao::control::isHeldByAnyThread(kLockName)) {
+        zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName)) {
       ++detachesUnderTheLock;
     }
   });

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
+#include "SharedNames.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
 #include "vosk_morvek/FatalError.h"
@@ -14,8 +15,6 @@
 namespace vm::test {
 namespace {
 
-namespace dus = dml::dus::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::RemLin;
@@ -180,7 +179,7 @@ class RemLinRefusedNameTest : public RemLinEngineInformationTest,
       EXPECT_EQ(fatals[0].function,
                 std::string("zel::dvcprx::vosk_morvek::RemLin::") + operation.name);
       EXPECT_EQ(fatals[0].message, message);
-      EXPECT_EQ(fatals[0].component, "VOSK_MORVEK");
+      EXPECT_EQ(fatals[0].component, kComponent);
       EXPECT_TRUE(persist::callLog().empty());
       EXPECT_TRUE(messagesOf(dus::RecordKind::Trace, 3).empty());
     }

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "ScratchDirectory.h"
+#include "SharedNames.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "kesh2_control/FrameworkControl.h"
@@ -18,10 +19,6 @@ extern "C" kesh2::IModule* GetKesh2Module(const std::string& name);
 
 namespace vm::test {
 namespace {
-
-namespace connector = zel::dvcprx::vosk_morvek::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
 
 std::vector<std::string> confirmedSteps() {
   std::vector<std::string> steps;
@@ -48,7 +45,7 @@ TEST_F(RemLinLifeCycleTest, RegistrationConnectsRegistersAndHandsOverTheAccessAf
   connector::setOnSetRemAccess(
       [](void* context) {
         auto* s = static_cast<Seen*>(context);
-        s->lockHeld = zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess");
+        s->lockHeld = zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName);
         s->confirmations = kesh2::control::confirmations().size();
       },
       &seen);
@@ -97,7 +94,7 @@ TEST_F(RemLinLifeCycleTest, PlatformErrorDuringRegistrationLeavesLockFreeAndSend
 
   EXPECT_THROW(mModule->registerModule(), std::runtime_error);
 
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread("VOSK RemAccess"));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   EXPECT_TRUE(confirmedSteps().empty());
   EXPECT_EQ(connector::setRemAccessCount(), 0);
 }

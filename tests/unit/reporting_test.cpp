@@ -3,6 +3,7 @@
 #include <boost/assert.hpp>
 #include <string>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "interfaces/persistattributevalue.h"
 #include "interfaces/reporting.h"
@@ -33,7 +34,7 @@ TEST_F(ReportingTest, TraceIsFormattedAndWrittenOnlyWhenItsLevelIsOn) {
   EXPECT_EQ(traces[0].message, "value 1");
   EXPECT_EQ(traces[0].function, "fn");
   EXPECT_EQ(traces[0].source, kSourceName);
-  EXPECT_EQ(traces[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(traces[0].component, kComponent);
 }
 
 TEST_F(ReportingTest, FatalReportIsRecordedAndEndsTheOperationWithItsText) {

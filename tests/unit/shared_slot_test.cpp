@@ -1,3 +1,5 @@
+// The shared slot on its own: a load gives the current object, and an object
+// a reader loaded stays alive while a writer replaces it.
 #include <gtest/gtest.h>
 
 #include <atomic>

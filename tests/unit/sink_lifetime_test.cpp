@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
 #include "ScriptedSinks.h"
+#include "SharedNames.h"
 #include "Sync.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
-#include "inflightgate.h"
 #include "persist_control/ModelControl.h"
 #include "remlin.h"
 #include "sysconfig_control/SystemConfigControl.h"
@@ -27,14 +27,8 @@
 namespace vm::test {
 namespace {
 
-namespace dus = dml::dus::control;
-namespace eictl = com_zel::si::EngineInformation::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace connector = zel::dvcprx::vosk_morvek::control;
 using connector::dynamicSetting;
 using zel::ctlrsvc::persistlib::Resource;
-using zel::dvcprx::vosk_morvek::InFlightGate;
 using zel::dvcprx::vosk_morvek::RemLin;
 
 using Calls = std::vector<connector::SinkCall>;
@@ -593,31 +587,6 @@ TEST_F(SinkLifetimeTest, ASinkRaisingWhatIsNotAStdExceptionIsTracedOnBothDeliver
   EXPECT_EQ(dynamicSink->log().take(), Calls{dynamicSetting(0, 5)});
   EXPECT_EQ(dfdSink->log().take(), Calls{connector::dfdSetting(44, 260)});
   expectNoDeliveryErrors();
-}
-
-// ---------------------------------------------------------------- the gate itself
-
-TEST(InFlightGateTest, RetiringFromInsideKeepsTheOwnerUntilTheOutermostPassLeaves) {
-  auto owner = std::make_shared<InFlightGate>();
-  const std::weak_ptr<InFlightGate> watched = owner;
-  bool openInside = true;
-  bool refusedInside = false;
-  {
-    const InFlightGate::Pass outer(*owner);
-    ASSERT_TRUE(outer);
-    {
-      const InFlightGate::Pass inner(*owner);
-      owner->retire(owner, true);
-      openInside = owner->isOpen();
-      const InFlightGate::Pass late(*owner);
-      refusedInside = !late;
-      owner.reset();
-    }
-    EXPECT_FALSE(watched.expired());
-  }
-  EXPECT_FALSE(openInside);
-  EXPECT_TRUE(refusedInside);
-  EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

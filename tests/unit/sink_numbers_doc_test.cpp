@@ -13,8 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "connector_control/RecordingSinks.h"
 #include "dynamicdevicesettings.h"
 #include "persist_control/ModelControl.h"
@@ -29,8 +30,6 @@ using zel::dvcprx::vosk_morvek::DynamicDeviceSettings;
 using zel::dvcprx::vosk_morvek::DynamicSettingTable;
 using zel::dvcprx::vosk_morvek::control::RecordingDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
-namespace persist = zel::ctlrsvc::persistlib::control;
-namespace sysconfig = zel::iface::sysconfig::control;
 
 using Row = std::vector<std::string>;
 using Numbers = std::set<int>;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "Cases.h"
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "Resources.h"
+#include "SharedNames.h"
 #include "fixedcodes.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
@@ -27,7 +28,6 @@ using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::FatalError;
 using namespace zel::iface::tepi;
 using namespace zel::dvcprx::vosk_morvek::fixed;
-namespace persist = zel::ctlrsvc::persistlib::control;
 
 // The fixture's tray list, in order: tray 1 (present, sheet defined), tray 2
 // (absent), tray 3 (present, no sheet defined, but a sheet resource), tray 4
@@ -482,7 +482,7 @@ TEST_P(TraysRefusedTest, MissingTrayOrSheetIsReportedAndNothingIsWritten) {
   EXPECT_EQ(fatal[0].message, GetParam().message);
   EXPECT_EQ(fatal[0].function, "zel::dvcprx::vosk_morvek::RemLin::setTray");
   EXPECT_EQ(fatal[0].source, "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remlin");
-  EXPECT_EQ(fatal[0].component, "VOSK_MORVEK");
+  EXPECT_EQ(fatal[0].component, kComponent);
   const auto log = persist::callLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "setMultipleAttributesByPath(22,false)"), 0);
   EXPECT_EQ(std::count(log.begin(), log.end(), "update"), 0);

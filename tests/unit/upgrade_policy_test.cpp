@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ModuleFixture.h"
+#include "ModuleTest.h"
 #include "ScratchDirectory.h"
+#include "SharedNames.h"
 #include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
@@ -23,16 +24,11 @@ namespace vm::test {
 namespace {
 
 namespace fs = boost::filesystem;
-namespace connector = zel::dvcprx::vosk_morvek::control;
-namespace sysconfig = zel::iface::sysconfig::control;
-namespace persist = zel::ctlrsvc::persistlib::control;
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::dvcprx::vosk_morvek::FatalError;
 namespace fixed = zel::dvcprx::vosk_morvek::fixed;
 
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
-constexpr const char* kActiveObject = "VOSK RemAccess";
 constexpr const char* kRemLinSource = "dvcprx/morvek/dvcstatus/vosk_morvek/remaccess/src/remlin";
 constexpr const char* kChangeFunction = "zel::dvcprx::vosk_morvek::RemLin::upgradingAllowedChanged";
 constexpr int kUpgradingPolicyChanged = 2;
@@ -59,7 +55,7 @@ class LockObservingDfdSink : public connector::RecordingDFDSettingsSink {
   bool setDFDSetting(int setting, int value) override {
     {
       std::lock_guard<std::mutex> guard(mMutex);
-      mLockHeld.push_back(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+      mLockHeld.push_back(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
     }
     return RecordingDFDSettingsSink::setDFDSetting(setting, value);
   }
@@ -126,7 +122,7 @@ TEST_F(UpgradePolicyTest, AChangeToManualCreatesTheMarkerAndASecondOnlyReportsAg
     EXPECT_EQ(report.line, fixed::kManualPolicyEventLine);
     EXPECT_EQ(report.source, kRemLinSource);
     EXPECT_EQ(report.function, kChangeFunction);
-    EXPECT_EQ(report.component, "VOSK_MORVEK");
+    EXPECT_EQ(report.component, kComponent);
   }
   EXPECT_EQ(messagesOf(RecordKind::Trace, 3),
             std::vector<std::string>{std::string("Path: [") + kMarker + "] being created"});
@@ -169,15 +165,15 @@ TEST_F(UpgradePolicyTest, TheChangeReadsUnderTheLockAndWorksOnTheDirectoryWithou
   std::vector<std::string> heldAt;
   std::vector<std::string> freeAt;
   dml::dus::control::setListener([&](const Record& record) {
-    const bool held = zel::iface::ao::control::isHeldByAnyThread(kActiveObject);
+    const bool held = zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName);
     (held ? heldAt : freeAt).push_back(record.message);
   });
-  const auto locksBefore = zel::iface::ao::control::lockCount(kActiveObject);
+  const auto locksBefore = zel::iface::ao::control::lockCount(kActiveObjectName);
 
   sysconfig::fireControllerNotification(kUpgradingPolicyChanged);
   dml::dus::control::setListener(nullptr);
 
-  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObject), locksBefore + 1);
+  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObjectName), locksBefore + 1);
   EXPECT_TRUE(heldAt.empty());
   EXPECT_EQ(freeAt,
             (std::vector<std::string>{fixed::kManualPolicyEvent,
@@ -208,7 +204,7 @@ TEST_F(UpgradePolicyTest, IsUpgradingPolicyManualIsTheNegationOfUpgradingAllowed
     EXPECT_EQ(mModule->isUpgradingPolicyManual(), !allowed);
 
     EXPECT_EQ(sysconfig::calls(), (Calls{"getControllerConfiguration", "isUpgradingAllowed"}));
-    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   }
 }
 
@@ -224,7 +220,7 @@ TEST_F(UpgradePolicyTest, PolicyOperationsOfAnUnregisteredModuleAreRefused) {
   EXPECT_TRUE(sysconfig::calls().empty());
   EXPECT_TRUE(events().empty());
   EXPECT_FALSE(fs::exists(fs::symlink_status(marker())));
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
 }
 
 TEST_F(UpgradePolicyTest, AnEngineConfigurationChangeWithoutDfdSettingsReadsNothing) {
@@ -264,7 +260,7 @@ TEST_F(UpgradePolicyTest, AnEngineConfigurationChangeRefreshesTheDfdFlagOfTheDfd
   // The configuration is read under the lock and the sink called after it is
   // released, so a sink may call back into the module whatever other threads do.
   EXPECT_EQ(sink->lockHeldAtEachSend(), (std::vector<bool>{false, false}));
-  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+  EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
 }
 
 TEST_F(UpgradePolicyTest, OnlyThePolicyAndTheDfdConfigurationNotificationsHaveAnEffect) {
@@ -326,7 +322,7 @@ TEST_F(UpgradePolicyTest, RegistrationRunsItsStepsInOrderAndHandsOverTheAccessLa
         auto* s = static_cast<Seen*>(context);
         ++s->setRemAccessCalls;
         s->counts = sysconfig::counts();
-        s->lockHeld = zel::iface::ao::control::isHeldByAnyThread(kActiveObject);
+        s->lockHeld = zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName);
         s->confirmations = kesh2::control::confirmations().size();
       },
       &seen);
@@ -337,7 +333,7 @@ TEST_F(UpgradePolicyTest, RegistrationRunsItsStepsInOrderAndHandsOverTheAccessLa
                                        "getControllerConfiguration", "setUpgradingAllowed(true)",
                                        "addEngineConfigClient"}));
   // The stored policy is applied under a second hold of the lock.
-  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObject), 2U);
+  EXPECT_EQ(zel::iface::ao::control::lockCount(kActiveObjectName), 2U);
   EXPECT_EQ(seen.setRemAccessCalls, 1);
   EXPECT_EQ(seen.counts.controllerClients, 1);
   EXPECT_EQ(seen.counts.engineClients, 1);
@@ -378,7 +374,7 @@ TEST_F(UpgradePolicyTest, ThePersistenceRegistrationComesBetweenTheControllerCli
               c.registeredWithPersistence);
     EXPECT_TRUE(persist::registeredClients().empty());
     EXPECT_EQ(connector::setRemAccessCount(), 0);
-    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObject));
+    EXPECT_FALSE(zel::iface::ao::control::isHeldByAnyThread(kActiveObjectName));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Cases.h"
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "converters.h"
 #include "interfaces/zellang_conversion.h"
@@ -55,7 +56,6 @@ namespace {
 using dml::dus::control::Record;
 using dml::dus::control::RecordKind;
 using zel::lang::Converter;
-namespace vm = zel::dvcprx::vosk_morvek;
 
 // The one fatal record the failing call left; its message is also the error's text.
 Record fatalRecordOf(const std::function<void()>& call) {
@@ -132,7 +132,7 @@ TEST_P(ConverterMissingKeyTest, RaisesTheFatalAssertionWithTheKeyAndTheQualified
   EXPECT_EQ(record.message, GetParam().message);
   EXPECT_EQ(record.function, GetParam().function);
   EXPECT_EQ(record.source, "proglibs/interfaces/zellang_conversion");
-  EXPECT_EQ(record.component, "VOSK_MORVEK");
+  EXPECT_EQ(record.component, kComponent);
   EXPECT_EQ(record.severity, 1);
   EXPECT_EQ(record.code, 11504);
   EXPECT_GT(record.line, 0);
@@ -150,25 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "zel::lang::Converter<enum vm::test::Colour,enum vm::test::Shade>::rconvert",
                        "Conversion from 12 not found: [index != mRConversion.end()]"},
         MissingKeyCase{"TonerLevelRConvert",
-                       [] { vm::TonerLevelConverter.rconvert(static_cast<vm::TonerLevel>(9)); },
+                       [] { vosk::TonerLevelConverter.rconvert(static_cast<vosk::TonerLevel>(9)); },
                        "zel::lang::Converter<enum RemTonerReplacementLevelEnum,enum "
                        "zel::dvcprx::vosk_morvek::TonerLevel>::rconvert",
                        "Conversion from 9 not found: [index != mRConversion.end()]"},
         MissingKeyCase{"ConsumableConvert",
-                       [] { vm::ConsumableConverter.convert(zel::iface::tepi::CONSUMABLE_DRUM); },
+                       [] { vosk::ConsumableConverter.convert(zel::iface::tepi::CONSUMABLE_DRUM); },
                        "zel::lang::Converter<enum zel::iface::tepi::Consumable,enum "
                        "RemAttributeIDEnum>::convert",
                        "Conversion from CONSUMABLE_DRUM not found: [index != mConversion.end()]"},
         MissingKeyCase{
             "DeathMensSwitchConvert",
-            [] { vm::DeathMensSwitchConverter.convert(static_cast<RemDeathMensSwitchEnum>(-4)); },
+            [] { vosk::DeathMensSwitchConverter.convert(static_cast<RemDeathMensSwitchEnum>(-4)); },
             "zel::lang::Converter<enum RemDeathMensSwitchEnum,enum "
             "zel::dvcprx::vosk_morvek::DeathMensSwitchState>::convert",
             "Conversion from -4 not found: [index != mConversion.end()]"},
         MissingKeyCase{"KoltraDieConfigurationRConvert",
                        [] {
-                         vm::KoltraDieConfigurationConverter.rconvert(
-                             static_cast<vm::KoltraDieConfiguration>(3));
+                         vosk::KoltraDieConfigurationConverter.rconvert(
+                             static_cast<vosk::KoltraDieConfiguration>(3));
                        },
                        "zel::lang::Converter<enum RemKoltraDieConfigurationEnum,enum "
                        "zel::dvcprx::vosk_morvek::KoltraDieConfiguration>::rconvert",

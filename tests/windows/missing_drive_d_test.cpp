@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <string>
 
+#include "SharedNames.h"
 #include "StandIns.h"
 #include "fileutils.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 namespace fileutils = zel::dvcprx::vosk_morvek;
 using dml::dus::control::RecordKind;
-
-constexpr const char* kMarker = "D:\\manualfirmwareinstalled";
 
 class MissingDriveDTest : public StandInTest {};
 

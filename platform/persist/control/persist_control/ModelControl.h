@@ -66,7 +66,7 @@ std::string dumpModelJson();
 // The subtree of one resource, in the same form.
 std::string dumpResourceJson(const Resource& resource);
 
-// A path as a bench (the controller simulator) writes it: the stand-in's own
+// A path as the controller simulator or a test writes it: the stand-in's own
 // path grammar, absolute ("/RES_MODULAR_RESOURCE_MODEL/...") or relative to
 // the root, where a step may also be narrowed by "[n]", the n-th child of its
 // type from 1; "" names the root. One narrowing a step. checkBenchPath gives

@@ -1,4 +1,5 @@
-#include "ModuleFixture.h"
+// Setting up and tearing down the module of the unit and reliability fixtures.
+#include "ModuleTest.h"
 
 #include "connector_control/ConnectorControl.h"
 #include "persist_control/ModelControl.h"

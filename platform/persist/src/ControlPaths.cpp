@@ -1,17 +1,18 @@
+// The paths of the control side (the controller simulator's scenarios, the
+// tests): the stand-in's own path grammar, where a step may also be narrowed
+// by its position among the children of its type.
 #include <string>
 
 #include "Model.h"
 #include "PathParser.h"
 #include "persist_control/ModelControl.h"
 
-// The bench's paths: the stand-in's own path grammar, where a step may also
-// be narrowed by its position among the children of its type.
 namespace zel::ctlrsvc::persistlib::control {
 namespace {
 
 using detail::Node;
 
-detail::ResourcePath parseBenchPath(const std::string& path) {
+detail::ResourcePath parseControlPath(const std::string& path) {
   detail::ResourcePath parsed;
   if (path.empty()) {
     return parsed;
@@ -60,7 +61,7 @@ std::string stepText(const detail::PathStep& step) {
 
 std::string checkBenchPath(const std::string& path) {
   try {
-    parseBenchPath(path);
+    parseControlPath(path);
     return {};
   } catch (const PersistError& error) {
     return error.what();
@@ -68,7 +69,7 @@ std::string checkBenchPath(const std::string& path) {
 }
 
 Resource resolveBenchPath(const std::string& path) {
-  const auto parsed = parseBenchPath(path);
+  const auto parsed = parseControlPath(path);
   const detail::ReadLock lock = detail::readModel();
   const Node* current = &detail::modelRoot();
   auto step = parsed.steps.begin();

@@ -1,3 +1,5 @@
+// The fixtures of the tests that link the module's units: a module on reset
+// stand-ins, and the same in a scratch working directory.
 #pragma once
 
 #include <memory>
