@@ -61,7 +61,11 @@ void removeLinkToDirectory(const fs::path& path) {
 
 // Boost opens every entry as a handle relative to its directory's handle,
 // with reparse points opened as themselves, and clears the read-only
-// attribute through that handle before it removes the entry.
+// attribute through that handle before it removes the entry. It recurses
+// once per level, 176 bytes of stack a level in the 32-bit build: a 2 MiB
+// thread stack holds about 11,900 levels, fewer than path calls can make
+// (about 16,383) and far fewer than handle-relative creation can (no limit).
+// docs/architecture.md has the figures.
 void removeTree(const fs::path& path) { fs::remove_all(path); }
 
 #else
