@@ -1,3 +1,4 @@
+// Field-by-field differences between an expected and an actual value.
 #include "Differences.h"
 
 #include <algorithm>

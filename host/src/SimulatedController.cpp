@@ -1,3 +1,5 @@
+// The simulated controller: the platform stand-ins around the loaded module,
+// and what steps read and do through them.
 #include "SimulatedController.h"
 
 #include <random>

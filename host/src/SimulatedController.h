@@ -1,5 +1,7 @@
 #pragma once
 
+// The simulated controller: the stand-ins and the loaded module.
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
