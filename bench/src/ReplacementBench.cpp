@@ -91,6 +91,8 @@ void replaceUnderLoad(benchmark::State& state) {
     std::vector<double> setter;
     std::vector<double> policy;
     std::vector<std::thread> threads;
+    // The connector threads, the operator's and the policy's.
+    threads.reserve(kConnectorThreads + 2);
     for (int thread = 0; thread < kConnectorThreads; ++thread) {
       threads.emplace_back([&stop, thread] { useWithoutPause(stop, thread); });
     }
