@@ -80,9 +80,10 @@ void refuseDuplicateKeys(const std::string& text, const std::string& fileName) {
   std::istringstream in(text);
   YAML::Parser parser(in);
   KeyWatcher watcher(fileName);
+  // The first document only, as the loader reads it: on some malformed
+  // texts yaml-cpp goes on handing out empty documents without end.
   try {
-    while (parser.HandleNextDocument(watcher)) {
-    }
+    parser.HandleNextDocument(watcher);
   } catch (const YAML::Exception&) {
     // The loader refuses the text with its own place and reason.
   }

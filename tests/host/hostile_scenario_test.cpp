@@ -86,6 +86,21 @@ TEST(HostileScenarioTest, AnAliasOutsideItsNodeIsAccepted) {
   EXPECT_EQ(scenario.steps.size(), 2u);
 }
 
+// A text on which yaml-cpp hands out empty documents without end (found by
+// the scenario fuzzer) is read as its first document only, and refused.
+TEST(HostileScenarioTest, ATextOfEndlessDocumentsIsRefusedAtOnce) {
+  const std::string file = std::string(VM_HOST_TEST_DIR) + "/bad/endless-documents.yaml";
+  try {
+    loadScenarioFile(file);
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              file +
+                  ":3:22: expected a key of a scenario (name, description, lifecycle, setup, "
+                  "steps), found \"dynamic\"");
+  }
+}
+
 TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
   const auto name = "/tmp/" + repeated("b", 5000) + ".yaml";
   try {
