@@ -1,3 +1,4 @@
+// How far each branch of a concurrently step has come, for await-step.
 #include "Branches.h"
 
 namespace vm::host {

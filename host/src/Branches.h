@@ -1,5 +1,7 @@
 #pragma once
 
+// How far each branch of a concurrently step has come.
+
 #include <chrono>
 #include <condition_variable>
 #include <map>

@@ -1,3 +1,5 @@
+// Decoding a scenario's arguments and expected results into the module's
+// types, and writing results back in the form expectations use.
 #include "Codecs.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -126,22 +128,26 @@ const std::vector<EnumName>& insertTypeNames() {
 
 }  // namespace
 
-#define VM_HOST_LOCAL_ENUM_CODEC(Type, names)                                   \
-  template <>                                                                   \
-  struct Codec<Type> {                                                          \
-    static Type decode(const YAML::Node& node) {                                \
-      return static_cast<Type>(decodeEnum(node, names(), #Type));               \
-    }                                                                           \
-    static YAML::Node encode(Type value) { return encodeEnum(value, names()); } \
-  };
+constexpr char kAssignStateType[] = "tepi::AssignState";
+constexpr char kFeedDirectionType[] = "tepi::FeedDirection";
+constexpr char kTrayLiftStateType[] = "tepi::TrayLiftState";
+constexpr char kTrayDrawerStateType[] = "tepi::TrayDrawerState";
+constexpr char kInsertTypeType[] = "tepi::InsertType";
 
-VM_HOST_LOCAL_ENUM_CODEC(tepi::AssignState, assignStateNames)
-VM_HOST_LOCAL_ENUM_CODEC(tepi::FeedDirection, feedDirectionNames)
-VM_HOST_LOCAL_ENUM_CODEC(tepi::TrayLiftState, trayLiftStateNames)
-VM_HOST_LOCAL_ENUM_CODEC(tepi::TrayDrawerState, trayDrawerStateNames)
-VM_HOST_LOCAL_ENUM_CODEC(tepi::InsertType, insertTypeNames)
-
-#undef VM_HOST_LOCAL_ENUM_CODEC
+template <>
+struct Codec<tepi::AssignState> : EnumCodec<tepi::AssignState, assignStateNames, kAssignStateType> {
+};
+template <>
+struct Codec<tepi::FeedDirection>
+    : EnumCodec<tepi::FeedDirection, feedDirectionNames, kFeedDirectionType> {};
+template <>
+struct Codec<tepi::TrayLiftState>
+    : EnumCodec<tepi::TrayLiftState, trayLiftStateNames, kTrayLiftStateType> {};
+template <>
+struct Codec<tepi::TrayDrawerState>
+    : EnumCodec<tepi::TrayDrawerState, trayDrawerStateNames, kTrayDrawerStateType> {};
+template <>
+struct Codec<tepi::InsertType> : EnumCodec<tepi::InsertType, insertTypeNames, kInsertTypeType> {};
 
 int Codec<int>::decode(const YAML::Node& node) { return scalarAs<int>(node, "an integer"); }
 YAML::Node Codec<int>::encode(int value) { return YAML::Node(value); }

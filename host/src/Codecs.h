@@ -1,5 +1,8 @@
 #pragma once
 
+// Argument and result codecs: a scenario's YAML values to and from the
+// module's types.
+
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <list>
 #include <map>
@@ -96,21 +99,36 @@ const std::vector<EnumName>& tonerLevelNames();
 const std::vector<EnumName>& deathMensSwitchNames();
 const std::vector<EnumName>& koltraDieConfigurationNames();
 
-#define VM_HOST_ENUM_CODEC(Type, names)                                         \
-  template <>                                                                   \
-  struct Codec<Type> {                                                          \
-    static Type decode(const YAML::Node& node) {                                \
-      return static_cast<Type>(decodeEnum(node, names(), #Type));               \
-    }                                                                           \
-    static YAML::Node encode(Type value) { return encodeEnum(value, names()); } \
-  };
+// The codec of an enumeration written by name: names() lists the names,
+// typeName names the type in a refusal.
+template <typename Type, const std::vector<EnumName>& (*names)(), const char* typeName>
+struct EnumCodec {
+  static Type decode(const YAML::Node& node) {
+    return static_cast<Type>(decodeEnum(node, names(), typeName));
+  }
+  static YAML::Node encode(Type value) { return encodeEnum(value, names()); }
+};
 
-VM_HOST_ENUM_CODEC(zel::iface::tepi::Consumable, consumableNames)
-VM_HOST_ENUM_CODEC(zel::dvcprx::vosk_morvek::TonerLevel, tonerLevelNames)
-VM_HOST_ENUM_CODEC(zel::dvcprx::vosk_morvek::DeathMensSwitchState, deathMensSwitchNames)
-VM_HOST_ENUM_CODEC(zel::dvcprx::vosk_morvek::KoltraDieConfiguration, koltraDieConfigurationNames)
+inline constexpr char kConsumableType[] = "zel::iface::tepi::Consumable";
+inline constexpr char kTonerLevelType[] = "zel::dvcprx::vosk_morvek::TonerLevel";
+inline constexpr char kDeathMensSwitchType[] = "zel::dvcprx::vosk_morvek::DeathMensSwitchState";
+inline constexpr char kKoltraDieConfigurationType[] =
+    "zel::dvcprx::vosk_morvek::KoltraDieConfiguration";
 
-#undef VM_HOST_ENUM_CODEC
+template <>
+struct Codec<zel::iface::tepi::Consumable>
+    : EnumCodec<zel::iface::tepi::Consumable, consumableNames, kConsumableType> {};
+template <>
+struct Codec<zel::dvcprx::vosk_morvek::TonerLevel>
+    : EnumCodec<zel::dvcprx::vosk_morvek::TonerLevel, tonerLevelNames, kTonerLevelType> {};
+template <>
+struct Codec<zel::dvcprx::vosk_morvek::DeathMensSwitchState>
+    : EnumCodec<zel::dvcprx::vosk_morvek::DeathMensSwitchState, deathMensSwitchNames,
+                kDeathMensSwitchType> {};
+template <>
+struct Codec<zel::dvcprx::vosk_morvek::KoltraDieConfiguration>
+    : EnumCodec<zel::dvcprx::vosk_morvek::KoltraDieConfiguration, koltraDieConfigurationNames,
+                kKoltraDieConfigurationType> {};
 
 // One line of flow-style YAML: how values are shown and compared.
 std::string canonicalText(const YAML::Node& node);

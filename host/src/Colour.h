@@ -1,5 +1,7 @@
 #pragma once
 
+// When the timeline is coloured.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Field-by-field differences between an expected and an actual value.
 #include "Differences.h"
 
 #include <algorithm>
@@ -8,6 +9,11 @@
 
 namespace vm::host {
 
+// Recursive, once a level, and bounded so: a scenario's YAML is refused
+// before its tree is built when it nests more than kMaxYamlNesting (256)
+// deep (YamlLimits.h), and the values compared are written by the codecs,
+// whose shapes (a map of trays with their media, a list of sink calls) nest
+// a few levels at most.
 nlohmann::json textTree(const YAML::Node& node) {
   if (node.IsMap()) {
     nlohmann::json object = nlohmann::json::object();

@@ -1,5 +1,7 @@
 #pragma once
 
+// Field-by-field differences between expected and actual values.
+
 #include <string>
 #include <vector>
 

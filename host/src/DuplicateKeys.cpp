@@ -80,8 +80,8 @@ void refuseDuplicateKeys(const std::string& text, const std::string& fileName) {
   std::istringstream in(text);
   YAML::Parser parser(in);
   KeyWatcher watcher(fileName);
-  // The scenario is the first document, the only one the loader reads; the
-  // parser can report a further document for ever on some broken texts.
+  // The first document only, as the loader reads it: on some malformed
+  // texts yaml-cpp goes on handing out empty documents without end.
   try {
     parser.HandleNextDocument(watcher);
   } catch (const YAML::Exception&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A key written twice in one map of a scenario, refused.
+
 #include <string>
 
 namespace vm::host {

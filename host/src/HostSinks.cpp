@@ -1,3 +1,4 @@
+// The simulator's recording sinks: one shared log, named sinks and held calls.
 #include "HostSinks.h"
 
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The recording sinks the simulator hands over: shared log, named, held.
+
 #include <chrono>
 #include <condition_variable>
 #include <map>

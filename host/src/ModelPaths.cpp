@@ -1,3 +1,4 @@
+// A scenario's resource paths, resolved by the persistence stand-in.
 #include "ModelPaths.h"
 
 #include "persist_control/ModelControl.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Resource paths of scenarios in the persistence stand-in's grammar.
+
 #include <string>
 
 #include "persistlib/Resource.h"

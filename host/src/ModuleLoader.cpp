@@ -1,3 +1,5 @@
+// Loading the module library by file name and finding its entry, as the
+// framework does.
 #include "ModuleLoader.h"
 
 #include <filesystem>

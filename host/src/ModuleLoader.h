@@ -1,5 +1,7 @@
 #pragma once
 
+// The module library, loaded by file name as the framework loads it.
+
 #include <string>
 
 #include "kesh2/Module.h"

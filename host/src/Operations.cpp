@@ -1,3 +1,4 @@
+// The 36 IRemAccess operations a scenario can call, with their codecs.
 #include "Operations.h"
 
 #include <tuple>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The IRemAccess operations a scenario can call.
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 // Whole-file writes of reports, recordings and model dumps: a fresh side file
-// made beside the target and renamed into place, or, for a device or a pipe,
-// the text written straight to it.
+// made beside the target and renamed into place, or, for a device, a pipe or
+// a link the user named, the text written straight to it.
 #include "OutputFiles.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // another writer picked the same random suffix.
 constexpr int kSideFileAttempts = 100;
 
-enum class Target { Missing, RegularFile, Directory, Stream };
+enum class Target { Missing, RegularFile, Directory, Stream, Link, DanglingLink };
 
 [[noreturn]] void refuseWrite(const std::string& path, int error) {
   throw OutputError("cannot write " + path + ": " +
@@ -53,26 +53,33 @@ std::string randomSuffix() {
 
 #if defined(_WIN32)
 
-// A device name (NUL, CON) or a pipe is a stream; a link is replaced like a file.
+// A device name (NUL, CON) or a pipe is a stream; a link is judged by what
+// it leads to, as on POSIX.
 Target targetOf(const std::string& path) {
   std::error_code error;
-  const auto status = fs::symlink_status(fs::u8path(path), error);
-  if (error || status.type() == fs::file_type::not_found) {
+  const auto own = fs::symlink_status(fs::u8path(path), error);
+  if (error || own.type() == fs::file_type::not_found) {
     return Target::Missing;
   }
-  if (status.type() == fs::file_type::directory) {
+  if (own.type() == fs::file_type::symlink) {
+    const auto led = fs::status(fs::u8path(path), error);
+    if (error || led.type() == fs::file_type::not_found) {
+      return Target::DanglingLink;
+    }
+    return led.type() == fs::file_type::directory ? Target::Directory : Target::Link;
+  }
+  if (own.type() == fs::file_type::directory) {
     return Target::Directory;
   }
-  if (status.type() == fs::file_type::regular || status.type() == fs::file_type::symlink) {
-    return Target::RegularFile;
-  }
-  return Target::Stream;
+  return own.type() == fs::file_type::regular ? Target::RegularFile : Target::Stream;
 }
 
-int openStream(const std::string& path) {
+// Never creates: what was looked at is what is written.
+int openDirect(const std::string& path, bool throughLink) {
   int fd = -1;
-  const auto error =
-      _wsopen_s(&fd, fs::u8path(path).c_str(), _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IWRITE);
+  const int truncate = throughLink ? _O_TRUNC : 0;
+  const auto error = _wsopen_s(&fd, fs::u8path(path).c_str(), _O_WRONLY | _O_BINARY | truncate,
+                               _SH_DENYNO, _S_IWRITE);
   return error == 0 ? fd : -1;
 }
 
@@ -111,34 +118,41 @@ int replaceWith(const fs::path& side, const std::string& target) {
 
 #else
 
-// A link is judged by what it leads to: to a device or a pipe (/dev/stdout)
-// it is a stream, to a directory it is refused, otherwise the link itself is
-// replaced and what it leads to is never written.
+// A link is judged by what it leads to: to a directory it is refused, to
+// nothing too, and to anything else (a file, or /dev/stdout's device or
+// pipe) it is written through, since the user named it; a link itself is
+// never replaced, for it is not a regular file.
 Target targetOf(const std::string& path) {
   struct stat own {};
   if (lstat(path.c_str(), &own) != 0) {
     return Target::Missing;
   }
-  struct stat led {};
-  const bool leads = S_ISLNK(own.st_mode) && stat(path.c_str(), &led) == 0;
-  const auto mode = S_ISLNK(own.st_mode) ? (leads ? led.st_mode : S_IFREG) : own.st_mode;
-  if (S_ISDIR(mode)) {
+  if (S_ISLNK(own.st_mode)) {
+    struct stat led {};
+    if (stat(path.c_str(), &led) != 0) {
+      return Target::DanglingLink;
+    }
+    return S_ISDIR(led.st_mode) ? Target::Directory : Target::Link;
+  }
+  if (S_ISDIR(own.st_mode)) {
     return Target::Directory;
   }
-  return S_ISREG(mode) ? Target::RegularFile : Target::Stream;
+  return S_ISREG(own.st_mode) ? Target::RegularFile : Target::Stream;
 }
 
-// A pipe nobody reads is refused at once instead of waiting for a reader; a
-// stream that has become a regular file since it was looked at is not
-// written in place.
-int openStream(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// Never creates: what was looked at is what is written, truncated through a
+// link as the shell's ">" would. A pipe nobody reads is refused at once
+// instead of waiting for a reader; a stream that has become a regular file
+// since it was looked at is not written in place.
+int openDirect(const std::string& path, bool throughLink) {
+  const int truncate = throughLink ? O_TRUNC : 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | truncate);
   if (fd < 0) {
     return -1;
   }
   struct stat opened {};
-  if (fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &opened) != 0 || (S_ISREG(opened.st_mode) && !throughLink) ||
+      S_ISDIR(opened.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     errno = EINVAL;
     return -1;
@@ -177,8 +191,8 @@ int replaceWith(const fs::path& side, const std::string& target) {
 
 #endif
 
-void writeStream(const std::string& path, const std::string& text) {
-  const int fd = openStream(path);
+void writeDirect(const std::string& path, const std::string& text, bool throughLink) {
+  const int fd = openDirect(path, throughLink);
   if (fd < 0) {
     refuseWrite(path, errno);
   }
@@ -228,8 +242,13 @@ void writeOutputFile(const std::string& path, const std::string& text) {
   switch (targetOf(path)) {
     case Target::Directory:
       throw OutputError("expected a file to write, found the directory " + path);
+    case Target::DanglingLink:
+      throw OutputError("cannot write " + path + ": " + kDanglingLinkReason);
     case Target::Stream:
-      writeStream(path, text);
+      writeDirect(path, text, false);
+      return;
+    case Target::Link:
+      writeDirect(path, text, true);
       return;
     case Target::Missing:
     case Target::RegularFile:

@@ -42,10 +42,16 @@ std::string writeRefusal(const fs::path& path) {
 void checkOutputTarget(const std::string& path) {
   std::error_code error;
   const auto status = fs::status(path, error);
+  const bool isLink = fs::is_symlink(fs::symlink_status(path, error));
+  if (isLink && !fs::exists(status)) {
+    refuse(path, kDanglingLinkReason);
+  }
   if (fs::is_directory(status)) {
     throw OutputError("expected a file to write, found the directory " + path);
   }
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  // What is written in place (a device, or a link the user named) must
+  // itself take the write.
+  if (fs::exists(status) && (isLink || !fs::is_regular_file(status))) {
     const auto reason = writeRefusal(path);
     if (!reason.empty()) {
       refuse(path, reason);

@@ -1,3 +1,4 @@
+// The run's reports for CI: JUnit XML and JSON.
 #include "Report.h"
 
 #include <algorithm>

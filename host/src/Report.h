@@ -1,5 +1,7 @@
 #pragma once
 
+// JUnit XML and JSON reports of a run.
+
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// Running a scenario's steps: the timeline, the tally and the recording.
 #include "Runner.h"
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The step runner, its timeline and its recording.
+
 #include <iosfwd>
 #include <set>
 #include <string>

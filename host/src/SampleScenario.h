@@ -1,5 +1,7 @@
 #pragma once
 
+// The built-in sample scenario, run when none is named.
+
 namespace vm::host {
 
 // The scenario run when none is named.

@@ -1,3 +1,4 @@
+// The scenario parser: YAML text to a list of validated, bound steps.
 #include "Scenario.h"
 
 #include <algorithm>
@@ -54,8 +55,12 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
     throw NodeError(kindNode, "expected a step kind (" + keysText(stepKinds()) + "), found \"" +
                                   kind + "\"" + suggestion(kind, stepKinds()));
   }
+  const bool isAction = found->role == StepRole::IsAction;
   auto allowed = found->extraKeys;
   allowed.insert(allowed.begin(), kind);
+  if (isAction) {
+    allowed.emplace_back("error");
+  }
   allowOnly(node, allowed, "a " + kind + " step");
   auto built = found->build(node, node.begin()->second, context);
   Step step;
@@ -65,7 +70,7 @@ Step parseStep(const YAML::Node& node, const StepContext& context) {
   // The parsed document is never changed, so steps share its nodes: a copy
   // of each step costs more memory than the step itself.
   step.source = built.recordAs.IsMap() ? built.recordAs : node;
-  step.run = found->isAction() ? withErrorExpectation(node, built.action) : built.action;
+  step.run = isAction ? withErrorExpectation(node, built.action) : built.action;
   return step;
 }
 
@@ -82,10 +87,6 @@ std::vector<Step> parseSteps(const YAML::Node& list, const StepContext& context)
   return steps;
 }
 
-std::string directoryOf(const std::string& fileName) {
-  const auto slash = fileName.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash);
-}
 namespace {
 
 std::string directoryOf(const std::string& fileName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A parsed scenario: its steps, validated and bound, ready to run.
+
 #include <functional>
 #include <iosfwd>
 #include <optional>

@@ -1,3 +1,4 @@
+// The errors of a refused scenario, named by file, line and column.
 #include "ScenarioError.h"
 
 #include <cerrno>

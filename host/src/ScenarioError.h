@@ -1,5 +1,7 @@
 #pragma once
 
+// Why a scenario is refused, and where.
+
 #include <stdexcept>
 #include <string>
 

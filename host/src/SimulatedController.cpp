@@ -1,3 +1,5 @@
+// The simulated controller: the platform stand-ins around the loaded module,
+// and what steps read and do through them.
 #include "SimulatedController.h"
 
 #include <random>
@@ -85,16 +87,6 @@ bool isWrite(const std::string& call) {
     }
   }
   return false;
-}
-
-template <class T>
-std::vector<T> since(const std::vector<T>& all, std::size_t& cursor) {
-  if (cursor > all.size()) {
-    cursor = 0;
-  }
-  std::vector<T> fresh(all.begin() + static_cast<std::ptrdiff_t>(cursor), all.end());
-  cursor = all.size();
-  return fresh;
 }
 
 }  // namespace
@@ -245,7 +237,7 @@ void SimulatedController::runLifeCycleStep(const std::string& step) {
 std::vector<std::string> SimulatedController::takeConfirmations() {
   std::vector<std::string> steps;
   const std::lock_guard<std::mutex> lock(mChecksMutex);
-  for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsChecked)) {
+  for (const auto& confirmation : mConfirmationsChecked.take(kesh2::control::confirmations())) {
     steps.push_back(confirmation.module == kModuleName
                         ? confirmation.step
                         : confirmation.module + ":" + confirmation.step);
@@ -279,9 +271,8 @@ std::string SimulatedController::dumpModel(const std::string& resource) {
 
 std::vector<SinkCall> SimulatedController::takeSinkCalls() {
   const std::lock_guard<std::mutex> lock(mChecksMutex);
-  auto calls = mSinks.log().callsFrom(mSinkCallsChecked);
-  mSinkCallsChecked += calls.size();
-  return calls;
+  return mSinkCallsChecked.takeFrom(
+      [this](std::size_t first) { return mSinks.log().callsFrom(first); });
 }
 
 std::vector<Record> SimulatedController::takeRecords() {
@@ -296,13 +287,12 @@ void SimulatedController::settle() {
 
 Crossings SimulatedController::takeCrossings() {
   Crossings crossings;
-  for (const auto& confirmation : since(kesh2::control::confirmations(), mConfirmationsShown)) {
+  for (const auto& confirmation : mConfirmationsShown.take(kesh2::control::confirmations())) {
     crossings.framework.push_back(confirmation.step);
   }
-  crossings.engine = mSinks.log().callsFrom(mSinkCallsShown);
-  mSinkCallsShown += crossings.engine.size();
-  const auto calls = pcontrol::callLogFrom(mCallLogShown);
-  mCallLogShown += calls.size();
+  crossings.engine =
+      mSinkCallsShown.takeFrom([this](std::size_t first) { return mSinks.log().callsFrom(first); });
+  const auto calls = mCallLogShown.takeFrom(pcontrol::callLogFrom);
   for (const auto& call : calls) {
     crossings.endedWithWrite = isWrite(call);
     if (crossings.endedWithWrite) {
@@ -313,9 +303,9 @@ Crossings SimulatedController::takeCrossings() {
   return crossings;
 }
 
-std::vector<Record> SimulatedController::recordsFrom(std::size_t& cursor) {
+std::vector<Record> SimulatedController::recordsFrom(LogCursor& cursor) {
   const std::lock_guard<std::mutex> lock(mRecordsMutex);
-  return since(mRecords, cursor);
+  return cursor.take(mRecords);
 }
 
 }  // namespace vm::host

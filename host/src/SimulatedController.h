@@ -1,5 +1,7 @@
 #pragma once
 
+// The simulated controller: the stand-ins and the loaded module.
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "HostSinks.h"
+#include "LogCursor.h"
 #include "ModuleLoader.h"
 #include "World.h"
 
@@ -79,7 +82,7 @@ class SimulatedController : public IWorld {
 
  private:
   // The records from the cursor on; moves the cursor past them.
-  std::vector<Record> recordsFrom(std::size_t& cursor);
+  std::vector<Record> recordsFrom(LogCursor& cursor);
 
   std::filesystem::path mPreviousDirectory;
   std::filesystem::path mWorkingDirectory;
@@ -89,13 +92,13 @@ class SimulatedController : public IWorld {
   std::vector<Record> mRecords;
   // The checks' cursors: steps of concurrent branches may check at once.
   std::mutex mChecksMutex;
-  std::size_t mRecordsChecked = 0;
-  std::size_t mRecordsShown = 0;
-  std::size_t mSinkCallsChecked = 0;
-  std::size_t mSinkCallsShown = 0;
-  std::size_t mConfirmationsChecked = 0;
-  std::size_t mConfirmationsShown = 0;
-  std::size_t mCallLogShown = 0;
+  LogCursor mRecordsChecked;
+  LogCursor mRecordsShown;
+  LogCursor mSinkCallsChecked;
+  LogCursor mSinkCallsShown;
+  LogCursor mConfirmationsChecked;
+  LogCursor mConfirmationsShown;
+  LogCursor mCallLogShown;
   std::unique_ptr<ModuleLibrary> mLibrary;
   kesh2::IModule* mModule = nullptr;
 };

@@ -1,3 +1,4 @@
+// The nearest known name to a misspelt one ("did you mean ...?").
 #include "Suggestions.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Nearest known names, for refusals of unknown ones.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// What steps act on: the interface between the steps and the simulated
+// controller.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #if defined(_WIN32)
@@ -134,40 +135,50 @@ void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRu
   }
 }
 
-int run(int argc, char** argv) {
+// The command line as the run needs it.
+struct CommandLine {
+  vm::host::RunOptions options;
+  std::vector<std::string> files;
+  Outputs outputs;
+  bool listOperations = false;
+};
+
+// The options, or the exit code when reading them ends the program (help,
+// the version, a refused option).
+std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
   CLI::App app{
       "remaccess-host: runs scenarios against the remote-access module, loaded as the "
       "controller's framework loads it. Without a scenario it runs the built-in sample."};
   app.footer(kExitCodes);
   app.set_version_flag("--version", std::string("remaccess-host ") + VM_HOST_VERSION + " (module " +
                                         VM_MODULE_FILE_NAME + ")");
-  vm::host::RunOptions options;
-  options.libraryPath = vm::host::defaultModule(VM_MODULE_FILE_NAME, VM_MODULE_LIBRARY_DIR);
+  CommandLine line;
+  line.options.libraryPath = vm::host::defaultModule(VM_MODULE_FILE_NAME, VM_MODULE_LIBRARY_DIR);
   std::vector<int> traceLevels;
-  std::vector<std::string> files;
-  Outputs outputs;
   std::string colour = "auto";
-  bool list = false;
   app.add_option("--trace-level", traceLevels,
                  "trace levels to show, 1 to 9 (repeatable or a list: 2,3; default 2)")
       ->delimiter(',')
       ->check(CLI::Range(kLowestTraceLevel, kHighestTraceLevel));
-  app.add_flag("--quiet", options.quiet, "print only failures and the summary");
-  app.add_option("--module", options.libraryPath, "the module library to load")
+  app.add_flag("--quiet", line.options.quiet, "print only failures and the summary");
+  app.add_option("--module", line.options.libraryPath, "the module library to load")
       ->capture_default_str();
   app.add_option("--color", colour,
                  "colour the timeline: auto (at a terminal, unless NO_COLOR holds a value), always "
                  "or never")
       ->check(CLI::IsMember(vm::host::colourChoices()))
       ->capture_default_str();
-  app.add_flag("--list-operations", list, "list the IRemAccess operations a scenario can call");
-  app.add_option("--junit", outputs.junit, "write a JUnit XML report to FILE")->type_name("FILE");
-  app.add_option("--report", outputs.report, "write the report as JSON to FILE")->type_name("FILE");
-  app.add_option("--record", outputs.record,
+  app.add_flag("--list-operations", line.listOperations,
+               "list the IRemAccess operations a scenario can call");
+  app.add_option("--junit", line.outputs.junit, "write a JUnit XML report to FILE")
+      ->type_name("FILE");
+  app.add_option("--report", line.outputs.report, "write the report as JSON to FILE")
+      ->type_name("FILE");
+  app.add_option("--record", line.outputs.record,
                  "write the scenario back to FILE with every call result and sink call "
                  "observed as its expectations (one scenario)")
       ->type_name("FILE");
-  app.add_option("SCENARIO", files, "scenario files (YAML); - reads one from standard input");
+  app.add_option("SCENARIO", line.files, "scenario files (YAML); - reads one from standard input");
   // The options are the same on every system; on Windows CLI11 would also
   // take "/name" for an option and so refuse a scenario path that starts with
   // a slash.
@@ -180,43 +191,47 @@ int run(int argc, char** argv) {
     app.exit(error);
     return kRefused;
   }
-
-  if (list) {
-    listOperations();
-    return 0;
-  }
   if (!traceLevels.empty()) {
-    options.traceLevels = std::set<int>(traceLevels.begin(), traceLevels.end());
+    line.options.traceLevels = std::set<int>(traceLevels.begin(), traceLevels.end());
   }
-  options.colour = vm::host::colourWanted(colour, std::getenv("NO_COLOR"), stdoutIsTerminal());
-  options.record = !outputs.record.empty();
+  line.options.colour = vm::host::colourWanted(colour, std::getenv("NO_COLOR"), stdoutIsTerminal());
+  line.options.record = !line.outputs.record.empty();
+  return line;
+}
+
+// Runs the scenarios, each in turn, then writes the reports.
+int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const CommandLine& line) {
+  vm::host::RunInfo info{VM_HOST_VERSION, utcNow(), 0};
+  const auto started = std::chrono::steady_clock::now();
+  vm::host::Timeline timeline(std::cout, line.options);
+  vm::host::Tally total;
+  std::vector<vm::host::ScenarioRun> runs;
+  int failedScenarios = 0;
+  for (const auto& scenario : scenarios) {
+    runs.push_back(vm::host::runScenario(scenario, line.options, timeline));
+    total += runs.back().report.tally;
+    failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
+  }
+  timeline.summary(static_cast<int>(runs.size()) - failedScenarios, failedScenarios, total);
+  info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  writeOutputs(line.outputs, runs, info);
+  return total.failed() ? kFailed : 0;
+}
+
+// Every file, output path and the module are checked before anything runs.
+int run(const CommandLine& line) {
   try {
-    const auto scenarios = loadAll(files);
-    if (options.record && scenarios.size() != 1) {
+    const auto scenarios = loadAll(line.files);
+    if (line.options.record && scenarios.size() != 1) {
       std::cerr << "remaccess-host: refused: --record writes one scenario, " << scenarios.size()
                 << " were named\n";
       return kRefused;
     }
-    checkOutputs(outputs);
-    if (!moduleLoads(options.libraryPath)) {
+    checkOutputs(line.outputs);
+    if (!moduleLoads(line.options.libraryPath)) {
       return kRefused;
     }
-    vm::host::RunInfo info{VM_HOST_VERSION, utcNow(), 0};
-    const auto started = std::chrono::steady_clock::now();
-    vm::host::Timeline timeline(std::cout, options);
-    vm::host::Tally total;
-    std::vector<vm::host::ScenarioRun> runs;
-    int failedScenarios = 0;
-    for (const auto& scenario : scenarios) {
-      runs.push_back(vm::host::runScenario(scenario, options, timeline));
-      total += runs.back().report.tally;
-      failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
-    }
-    timeline.summary(static_cast<int>(runs.size()) - failedScenarios, failedScenarios, total);
-    info.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    writeOutputs(outputs, runs, info);
-    return total.failed() ? kFailed : 0;
+    return runScenarios(scenarios, line);
   } catch (const vm::host::ScenarioError& error) {
     std::cerr << "remaccess-host: refused: " << error.what() << '\n';
     return kRefused;
@@ -227,6 +242,19 @@ int run(int argc, char** argv) {
     std::cerr << "remaccess-host: " << error.what() << '\n';
     return kFailed;
   }
+}
+
+int run(int argc, char** argv) {
+  auto parsed = parseCommandLine(argc, argv);
+  if (const int* exitCode = std::get_if<int>(&parsed)) {
+    return *exitCode;
+  }
+  const auto& line = std::get<CommandLine>(parsed);
+  if (line.listOperations) {
+    listOperations();
+    return 0;
+  }
+  return run(line);
 }
 
 }  // namespace

@@ -84,6 +84,21 @@ TEST(HostileScenarioTest, AnAliasOutsideItsNodeIsAccepted) {
   EXPECT_EQ(scenario.steps.size(), 2u);
 }
 
+// A text on which yaml-cpp hands out empty documents without end (found by
+// the scenario fuzzer) is read as its first document only, and refused.
+TEST(HostileScenarioTest, ATextOfEndlessDocumentsIsRefusedAtOnce) {
+  const std::string file = std::string(VM_HOST_TEST_DIR) + "/bad/endless-documents.yaml";
+  try {
+    loadScenarioFile(file);
+    FAIL() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              file +
+                  ":3:22: expected a key of a scenario (name, description, lifecycle, setup, "
+                  "steps), found \"dynamic\"");
+  }
+}
+
 TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
   const auto name = "/tmp/" + repeated("b", 5000) + ".yaml";
   try {
@@ -96,13 +111,6 @@ TEST(HostileScenarioTest, AnOverLongScenarioFileNameIsRefusedWithItsName) {
     EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
     EXPECT_GT(text.size(), prefix.size()) << "no reason given";
   }
-}
-
-// A broken text after which the YAML parser would report one more document
-// for ever: only the first document is read, and the text is refused.
-TEST(HostileScenarioTest, ATextThatNeverEndsItsDocumentsIsReadOnce) {
-  const std::string text = "{[]},d";
-  EXPECT_THROW(parseScenario(text, "s.yaml"), ScenarioError);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The simulator's output files against hostile targets: planted links, links
-// to files, devices, pipes and directories.
+// the user named (to files, to nothing), devices, pipes and directories.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #endif
 
 #include "OutputFiles.h"
+#include "OutputTargets.h"
 #include "ScratchDirectory.h"
 
 namespace vm::host {
@@ -81,18 +82,33 @@ TEST_F(OutputFilesTest, APlantedSideFileLinkLeavesItsVictimAlone) {
   EXPECT_EQ(entriesIn(mScratch.path().string()), 3u);
 }
 
-// A link at the target's own name is replaced by the written file; what it
-// led to keeps its content. A link to a directory is refused like one.
-TEST_F(OutputFilesTest, ALinkToAFileIsReplacedNotWrittenThrough) {
-  write(at("victim.txt"), "victim");
-  fs::create_symlink(at("victim.txt"), at("report.json"));
-  fs::create_symlink(at("nowhere"), at("dangling.json"));
+// A link at the target's own name is not a regular file and is never
+// replaced: the user named it, so the report is written through it to what it
+// leads to (truncated, nothing created). A link that leads nowhere is refused
+// before and when writing, and so is a link to a directory.
+TEST_F(OutputFilesTest, ALinkIsWrittenThroughNeverReplaced) {
+  write(at("target.txt"), "an older and longer report");
+  fs::create_symlink(at("target.txt"), at("report.json"));
+  checkOutputTarget(at("report.json").string());
   writeOutputFile(at("report.json").string(), "report");
-  writeOutputFile(at("dangling.json").string(), "dangling");
-  EXPECT_EQ(contentOf(at("victim.txt")), "victim");
-  EXPECT_FALSE(fs::is_symlink(at("report.json")));
-  EXPECT_EQ(contentOf(at("report.json")), "report");
-  EXPECT_FALSE(fs::is_symlink(at("dangling.json")));
+  EXPECT_TRUE(fs::is_symlink(at("report.json")));
+  EXPECT_EQ(contentOf(at("target.txt")), "report");
+  EXPECT_EQ(entriesIn(mScratch.path().string()), 2u);
+
+  fs::create_symlink(at("nowhere"), at("dangling.json"));
+  const auto refused = "cannot write " + at("dangling.json").string() + ": " + kDanglingLinkReason;
+  using Attempt = void (*)(const std::string&);
+  const Attempt attempts[] = {checkOutputTarget,
+                              [](const std::string& path) { writeOutputFile(path, "dangling"); }};
+  for (const Attempt attempt : attempts) {
+    try {
+      attempt(at("dangling.json").string());
+      ADD_FAILURE() << "a link that leads nowhere was accepted";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()), refused);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(at("dangling.json")));
   EXPECT_FALSE(fs::exists(at("nowhere")));
 
   fs::create_directory(at("folder"));

@@ -7,6 +7,8 @@
 
 #include "Scenario.h"
 #include "ScenarioError.h"
+#include "ScratchDirectory.h"
+#include "persist_control/ModelControl.h"
 
 namespace vm::host {
 namespace {
@@ -76,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotificationOutOfRange", "steps:\n  - notify-controller-config: 4\n",
                     "s.yaml:2:31: expected a notification number from 1 to 3"},
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
-                    "s.yaml:2:17: expected a readable model fixture (beside the scenario or in "
-                    "tests/fixtures), found \"no-such-model.json\": No such file or directory"},
+                    "s.yaml:2:17: expected a readable model fixture (beside the scenario or "
+                    "in " VM_FIXTURE_DIR
+                    "), found \"no-such-model.json\": No such file or directory"},
         RefusalCase{"DuplicatedKey",
                     "steps:\n  - call: getShiftingOffset\n    result: 41\n"
                     "    result: 40\n",
@@ -187,6 +190,23 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
   }
 }
 
+// A fixture longer than a model file may be is refused before it is read.
+TEST(ScenarioParserTest, AFixtureLongerThanTheLimitIsRefused) {
+  const test::ScratchDirectory scratch;
+  const auto huge = scratch / "huge.json";
+  std::ofstream(huge).put(' ');
+  std::filesystem::resize_file(huge, zel::ctlrsvc::persistlib::control::kMaxModelFileBytes + 1);
+  try {
+    parseScenario("steps:\n  - load-model: huge.json\n", scratch / "s.yaml");
+    ADD_FAILURE() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              scratch / "s.yaml" +
+                  ":2:17: expected a readable model fixture (beside the scenario or in " +
+                  VM_FIXTURE_DIR + "), found \"huge.json\": larger than 64 MiB");
+  }
+}
+
 // A fixture that is no regular file is refused by name: a device or a pipe
 // could block the check or never end.
 TEST(ScenarioParserTest, AFixtureThatIsNoRegularFileIsRefused) {
@@ -206,11 +226,11 @@ TEST(ScenarioParserTest, AFixtureThatIsNoRegularFileIsRefused) {
                     bad + "/s.yaml");
       ADD_FAILURE() << testCase.name << " accepted";
     } catch (const ScenarioError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                bad +
-                    "/s.yaml:2:17: expected a readable model fixture (beside the scenario or in "
-                    "tests/fixtures), found \"" +
-                    testCase.name + "\": " + testCase.reason);
+      EXPECT_EQ(std::string(error.what()), bad +
+                                               "/s.yaml:2:17: expected a readable model fixture "
+                                               "(beside the scenario or in " VM_FIXTURE_DIR
+                                               "), found \"" +
+                                               testCase.name + "\": " + testCase.reason);
     }
   }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "StandIns.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
@@ -561,6 +564,48 @@ TEST_F(PersistModelTest, AModelFileIsCheckedWithoutBeingLoaded) {
     EXPECT_EQ(std::string(error.what()),
               "/nonexistent/model.json: cannot read the model file: No such file or directory");
   }
+}
+
+// A file longer than the limit is refused after reading one byte past it,
+// whatever it holds: a sparse file stands for /proc/kcore and the like.
+TEST_F(PersistModelTest, AModelFileLongerThanTheLimitIsRefused) {
+  const ScratchDirectory scratch;
+  const auto path = scratch / "huge.json";
+  std::ofstream(path).put(' ');
+  std::filesystem::resize_file(path, control::kMaxModelFileBytes + 1);
+  try {
+    control::checkModelFile(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const PersistError& error) {
+    EXPECT_EQ(std::string(error.what()), path + ": cannot read the model file: larger than 64 MiB");
+  }
+}
+
+// Resources are added down to the depth a model file may hold and no deeper,
+// so that every walk over the model (a dump above all) stays bounded and a
+// dump loads back; the depth counts from the root of a loaded model too.
+TEST_F(PersistModelTest, ChildrenPastTheDepthLimitAreRefused) {
+  // A type of its own, which the fixture's model holds nowhere.
+  const RemResourceTypeID kChain{999};
+  Resource deepest = control::resolveBenchPath("");
+  for (int level = 0; level < control::kMaxModelDepth; ++level) {
+    deepest = control::addChild(deepest, kChain);
+  }
+  try {
+    control::addChild(deepest, kChain);
+    ADD_FAILURE() << "added";
+  } catch (const PersistError& error) {
+    EXPECT_EQ(std::string(error.what()), "addChild: resources nested deeper than 64");
+  }
+  const auto dump = control::dumpModelJson();
+  control::loadModelJson(dump);
+  EXPECT_EQ(control::dumpModelJson(), dump);
+  std::string path = "999";
+  for (int level = 1; level < control::kMaxModelDepth; ++level) {
+    path += "/999";
+  }
+  Resource loadedLeaf = control::resolveBenchPath(path);
+  EXPECT_THROW(control::addChild(loadedLeaf, kChain), PersistError);
 }
 
 // A document nested far past any model is refused where the parser stands

@@ -28,7 +28,7 @@ StepKind putAttributeStep() {
 }
 
 StepKind writeAttributeStep() {
-  return {"write-attribute", {"error"}, buildAttributeWrite("write-attribute", true)};
+  return {"write-attribute", {}, buildAttributeWrite("write-attribute", true), StepRole::IsAction};
 }
 
 }  // namespace vm::host

@@ -49,6 +49,6 @@ Built buildCall(const YAML::Node& step, const YAML::Node& body, const StepContex
 
 }  // namespace
 
-StepKind callStep() { return {"call", {"args", "result", "error"}, buildCall}; }
+StepKind callStep() { return {"call", {"args", "result"}, buildCall, StepRole::IsAction}; }
 
 }  // namespace vm::host

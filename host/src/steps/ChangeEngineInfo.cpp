@@ -26,7 +26,7 @@ Built buildEngineInformationChange(const YAML::Node&, const YAML::Node& body, co
 }  // namespace
 
 StepKind changeEngineInfoStep() {
-  return {"change-engine-info", {"error"}, buildEngineInformationChange};
+  return {"change-engine-info", {}, buildEngineInformationChange, StepRole::IsAction};
 }
 
 }  // namespace vm::host

@@ -29,6 +29,6 @@ Built buildHandOver(const YAML::Node&, const YAML::Node& body, const StepContext
 
 }  // namespace
 
-StepKind handOverStep() { return {"hand-over", {"error"}, buildHandOver}; }
+StepKind handOverStep() { return {"hand-over", {}, buildHandOver, StepRole::IsAction}; }
 
 }  // namespace vm::host

@@ -56,6 +56,6 @@ Built buildLifeCycle(const YAML::Node&, const YAML::Node& body, const StepContex
 
 }  // namespace
 
-StepKind lifeCycleStep() { return {"lifecycle", {"error"}, buildLifeCycle}; }
+StepKind lifeCycleStep() { return {"lifecycle", {}, buildLifeCycle, StepRole::IsAction}; }
 
 }  // namespace vm::host

@@ -6,13 +6,15 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "FixtureFolder.h"
 #include "persist_control/ModelControl.h"
-
 #include "steps/StepKit.h"
 
 namespace vm::host {
 
 namespace {
+
+namespace pcontrol = zel::ctlrsvc::persistlib::control;
 
 // "" for a regular file this process can open for reading, else why not
 // (the system's reason where it has one).
@@ -28,6 +30,12 @@ std::string unreadable(const std::filesystem::path& path) {
   // A device or a pipe could block the read or never end.
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     return "not a regular file";
+  }
+  // A file that says it is huge is refused before it is read; the model's
+  // reader stops at the limit too, for files that call themselves empty.
+  if (std::filesystem::exists(status) &&
+      std::filesystem::file_size(path, error) > pcontrol::kMaxModelFileBytes && !error) {
+    return "larger than " + std::to_string(pcontrol::kMaxModelFileBytes >> 20) + " MiB";
   }
   errno = 0;
   const std::ifstream in(path);
@@ -65,15 +73,17 @@ nlohmann::json toJson(const YAML::Node& node) {
 
 // A relative name is taken beside the scenario, the same rule dump-model
 // follows, so a scenario runs the same from any directory and a file a dump
-// writes is the one a later load reads; the repository's test fixtures come
-// second. A file an earlier dump-model step writes counts as there.
+// writes is the one a later load reads; the fixture folder (the installed
+// sample models, else the repository's) comes second. A file an earlier dump-model step writes
+// counts as there.
 std::string findFixture(const YAML::Node& node, const StepContext& context) {
   namespace fs = std::filesystem;
   const auto name = Codec<std::string>::decode(node);
   const fs::path given(name);
+  const auto folder = fixtureFolder();
   std::vector<fs::path> candidates{given};
   if (given.is_relative()) {
-    candidates = {fs::path(context.directory) / given, fs::path(VM_FIXTURE_DIR) / given};
+    candidates = {fs::path(context.directory) / given, fs::path(folder) / given};
   }
   std::string reason;
   for (const auto& candidate : candidates) {
@@ -89,10 +99,8 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
     }
     reason = reason.empty() ? fault : reason;
   }
-  throw NodeError(node,
-                  "expected a readable model fixture (beside the scenario or in tests/fixtures), "
-                  "found \"" +
-                      name + "\": " + reason);
+  throw NodeError(node, "expected a readable model fixture (beside the scenario or in " + folder +
+                            "), found \"" + name + "\": " + reason);
 }
 
 // A fixture's contents are checked when the file is read, before anything
@@ -102,7 +110,7 @@ void checkFixture(const YAML::Node& node, const std::string& path, const StepCon
     return;
   }
   try {
-    zel::ctlrsvc::persistlib::control::checkModelFile(path);
+    pcontrol::checkModelFile(path);
   } catch (const zel::ctlrsvc::persistlib::PersistError& error) {
     throw FixtureError(node, error.what());
   }

@@ -39,11 +39,11 @@ Builder buildNotification(bool engine) {
 }  // namespace
 
 StepKind notifyEngineConfigStep() {
-  return {"notify-engine-config", {"error"}, buildNotification(true)};
+  return {"notify-engine-config", {}, buildNotification(true), StepRole::IsAction};
 }
 
 StepKind notifyControllerConfigStep() {
-  return {"notify-controller-config", {"error"}, buildNotification(false)};
+  return {"notify-controller-config", {}, buildNotification(false), StepRole::IsAction};
 }
 
 }  // namespace vm::host

@@ -13,14 +13,17 @@
 #include "Scenario.h"
 #include "ScenarioError.h"
 #include "World.h"
+#include "steps/ErrorExpectation.h"
+#include "steps/NodeReading.h"
+#include "steps/SinkCallCodec.h"
 
-// What every step kind is built from: the context of its scenario file, the
-// bound action it returns, and the decoders of the nodes steps share. Each
-// step kind sits in a unit of its own beside this one (parsing and running
-// side by side) and is listed once in StepTable.cpp.
+// What every step kind is built from: the context of its scenario file and
+// the bound action it returns, with the node readers (NodeReading.h), the
+// error expectation of actions (ErrorExpectation.h) and the sink-call codec
+// (SinkCallCodec.h) steps share. Each step kind sits in a unit of its own
+// beside this one (parsing and running side by side) and is listed once in
+// StepTable.cpp.
 namespace vm::host {
-
-using Action = std::function<void(IWorld&, StepOutcome&)>;
 
 // How long a step waits for another thread (a hold, a branch) before it fails
 // instead of hanging the run.
@@ -49,13 +52,15 @@ struct Built {
 using Builder = std::function<Built(const YAML::Node& step, const YAML::Node& body,
                                     const StepContext& context)>;
 
+// An action may say what it raises ("error:", a key every action allows);
+// unless it does, raising fails it. Any other step that raises fails.
+enum class StepRole { Other, IsAction };
+
 struct StepKind {
   std::string name;
-  std::vector<std::string> extraKeys;  // keys allowed beside the kind's own
+  std::vector<std::string> extraKeys;  // keys allowed beside the kind's own (and "error")
   Builder build;
-
-  // An action may say what it raises ("error:"); unless it does, raising fails it.
-  bool isAction() const;
+  StepRole role = StepRole::Other;
 };
 
 // Every step kind, in the order the reference lists them.
@@ -63,43 +68,5 @@ const std::vector<StepKind>& stepTable();
 
 // A list of steps, for the step kinds that hold steps of their own.
 std::vector<Step> parseSteps(const YAML::Node& list, const StepContext& context);
-
-// ---- reading nodes
-
-std::string keysText(const std::vector<std::string>& keys);
-void requireMap(const YAML::Node& node, const std::string& what);
-void allowOnly(const YAML::Node& map, const std::vector<std::string>& keys,
-               const std::string& what);
-YAML::Node require(const YAML::Node& map, const std::string& key, const std::string& what);
-RemAttributeIDEnum decodeAttribute(const YAML::Node& node);
-RemResourceTypeID decodeResourceType(const YAML::Node& node);
-bool isQuoted(const YAML::Node& node);
-// A plain scalar is an integer, a Boolean or a text, in that order of trial;
-// a quoted one is always a text; {kind, int, text} states everything.
-StoredValue decodeStoredValue(const YAML::Node& node);
-std::string describeValue(const StoredValue& value);
-// A resource path, checked (the grammar in ModelPaths.h); whether it names a
-// resource is known only when the step runs.
-std::string decodeResourcePath(const YAML::Node& node);
-AttributeAddress decodeAddress(const YAML::Node& body, const std::string& what);
-std::string describeAddress(const AttributeAddress& address);
-
-// ---- actions
-
-// The step as a recording writes it: with the error it raised, or without one.
-YAML::Node recordedWithError(const YAML::Node& step, const std::string* error);
-// An action that raises fails its step, unless the step says "error: <message>".
-Action withErrorExpectation(const YAML::Node& step, const Action& action);
-
-// ---- sink calls
-
-// {dynamic: [setting, value]}, {gradation: value} or {dfd: [setting, value]}.
-SinkCall decodeSinkCall(const YAML::Node& node);
-std::vector<SinkCall> decodeSinkCalls(const YAML::Node& node);
-std::string describeSinkCalls(const std::vector<SinkCall>& calls);
-// The calls as a list of their descriptions, to be told apart field by field.
-YAML::Node sinkCallList(const std::vector<SinkCall>& calls);
-// The calls as a scenario writes them.
-YAML::Node encodeSinkCalls(const std::vector<SinkCall>& calls);
 
 }  // namespace vm::host

@@ -1,8 +1,6 @@
 // The step kinds a scenario may use. Each is defined in its own unit of this
 // folder; a new kind is one unit and one line here.
 
-#include <algorithm>
-
 #include "steps/StepKit.h"
 
 namespace vm::host {
@@ -62,10 +60,6 @@ const std::vector<StepKind>& stepTable() {
                                            awaitHoldStep(),
                                            awaitStepStep()};
   return table;
-}
-
-bool StepKind::isAction() const {
-  return std::find(extraKeys.begin(), extraKeys.end(), "error") != extraKeys.end();
 }
 
 }  // namespace vm::host

@@ -64,13 +64,15 @@ Node* firstMatchingChild(const Node& node, const PathStep& step) {
 
 // A work list instead of recursion, here and below: a model loaded from a
 // file may be deep.
-void registerTree(Node& top) {
+void registerTree(Node& top, int topDepth) {
+  top.depth = topDepth;
   std::vector<Node*> pending{&top};
   while (!pending.empty()) {
     Node* node = pending.back();
     pending.pop_back();
     modelState().registry.add(*node);
     for (const auto& child : node->children) {
+      child->depth = node->depth + 1;
       pending.push_back(child.get());
     }
   }
@@ -105,7 +107,7 @@ WriteLock writeModel() { return WriteLock(ModelLock::instance()); }
 Node& modelRoot() { return *modelState().root; }
 
 void replaceRoot(std::unique_ptr<Node> root) {
-  registerTree(*root);
+  registerTree(*root, 0);
   releaseTree(std::exchange(modelState().root, std::move(root)));
 }
 
@@ -113,7 +115,7 @@ Node* attachedNode(const NodeKey& key) { return modelState().registry.find(key);
 
 Node& attachChild(Node& parent, std::unique_ptr<Node> child) {
   Node& added = *child;
-  registerTree(added);
+  registerTree(added, parent.depth + 1);
   parent.children.push_back(std::move(child));
   return added;
 }

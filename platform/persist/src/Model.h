@@ -33,6 +33,7 @@ struct Node {
   std::vector<std::unique_ptr<Node>> children;
   std::map<int, control::StoredValue> attributes;
   std::uint32_t entry = 0;  // in the registry, while the node is part of the model
+  int depth = 0;            // below the root, while the node is part of the model
 
   NodeKey key() const { return {serial, entry, type}; }
 };

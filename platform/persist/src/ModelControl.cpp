@@ -1,5 +1,6 @@
 #include "persist_control/ModelControl.h"
 
+#include <string>
 #include <utility>
 
 #include "CallLog.h"
@@ -46,6 +47,9 @@ void resetModel() {
 Resource addChild(Resource& parent, RemResourceTypeID type) {
   const detail::WriteLock lock = detail::writeModel();
   Node& node = controlledNode(parent, "addChild");
+  if (node.depth >= kMaxModelDepth) {
+    throw PersistError("addChild: resources nested deeper than " + std::to_string(kMaxModelDepth));
+  }
   return Resource(detail::attachChild(node, std::make_unique<Node>(type)).key());
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -32,8 +31,8 @@ using Json = nlohmann::ordered_json;
 using detail::Node;
 
 constexpr RemResourceTypeID kRootType{1};
-// Deeper than any real model; keeps a hostile file from exhausting the stack.
-constexpr int kMaxDepth = 64;
+// Keeps a hostile file from exhausting the stack.
+constexpr int kMaxDepth = kMaxModelDepth;
 
 struct PlaceStep {
   std::string key;
@@ -648,6 +647,8 @@ Json valueToJson(const StoredValue& value) {
   return Json{{"kind", value.kind}, {"int", value.intValue}, {"text", value.text}};
 }
 
+// Recursive, once a level: the model holds at most kMaxModelDepth levels
+// (loading and addChild refuse deeper ones), so the stack stays bounded.
 Json nodeToJson(const Node& node) {
   Json result = Json::object();
   result["type"] = typeToJson(node.type);
@@ -679,15 +680,25 @@ namespace {
 
 std::unique_ptr<Node> modelFromFile(const std::string& path) {
   errno = 0;
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw PersistError(path + ": cannot read the model file: " +
                        std::generic_category().message(errno != 0 ? errno : EIO));
   }
-  std::ostringstream text;
-  text << file.rdbuf();
+  // Read a chunk at a time, up to one byte past the limit: that byte tells a
+  // file that is too long, and nothing more is read.
+  std::string text;
+  char chunk[1 << 16];
+  while (file && text.size() <= kMaxModelFileBytes) {
+    file.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(file.gcount()));
+  }
+  if (text.size() > kMaxModelFileBytes) {
+    throw PersistError(path + ": cannot read the model file: larger than " +
+                       std::to_string(kMaxModelFileBytes >> 20) + " MiB");
+  }
   try {
-    return modelFromText(text.str());
+    return modelFromText(text);
   } catch (const PersistError& error) {
     throw PersistError(path + ":" + error.what());
   }

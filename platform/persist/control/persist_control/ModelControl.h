@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,13 @@ struct StoredValue {
     return kind == other.kind && intValue == other.intValue && text == other.text;
   }
 };
+
+// Resources below the root, at most: deeper than any real model, and every
+// walk over the model (loading, dumping) stays bounded by it.
+constexpr int kMaxModelDepth = 64;
+// The longest model file read: a larger one is refused before it is read
+// whole (a file such as /proc/kcore calls itself regular).
+constexpr std::size_t kMaxModelFileBytes = std::size_t{64} << 20;
 
 constexpr int kKindInteger = 0;
 constexpr int kKindBoolean = 1;
@@ -60,7 +68,8 @@ void loadModelJson(const std::string& json);
 void loadModelFile(const std::string& path);
 // Reads and checks a model file as loadModelFile does, raising the same
 // errors, and leaves the model alone. A file that cannot be read raises
-// "path: cannot read the model file: <the system's reason>".
+// "path: cannot read the model file: <the system's reason>"; one longer than
+// kMaxModelFileBytes "path: cannot read the model file: larger than 64 MiB".
 void checkModelFile(const std::string& path);
 std::string dumpModelJson();
 // The subtree of one resource, in the same form.
@@ -76,7 +85,8 @@ std::string dumpResourceJson(const Resource& resource);
 std::string checkBenchPath(const std::string& path);
 Resource resolveBenchPath(const std::string& path);
 
-// Adds a child of that type and returns it.
+// Adds a child of that type and returns it. A child deeper than
+// kMaxModelDepth is refused: "addChild: resources nested deeper than 64".
 Resource addChild(Resource& parent, RemResourceTypeID type);
 void removeChild(Resource& parent, Resource& child);
 

@@ -1,11 +1,13 @@
-#include "steps/StepKit.h"
+// Reading the nodes steps share: maps and their keys, attributes, resource
+// types and paths, stored values.
+#include "steps/NodeReading.h"
 
 #include <algorithm>
-#include <optional>
 
+#include "Codecs.h"
 #include "ModelPaths.h"
+#include "ScenarioError.h"
 #include "Suggestions.h"
-#include "connector_control/RecordingSinks.h"
 #include "persist_control/ModelControl.h"
 
 namespace vm::host {
@@ -146,142 +148,6 @@ std::string decodeResourcePath(const YAML::Node& node) {
 std::string describeAddress(const AttributeAddress& address) {
   return (address.resource.empty() ? std::string("<root>") : address.resource) + " " +
          ToString(address.attribute);
-}
-
-// The step as a recording writes it: with the error it raised, or without
-// one.
-YAML::Node recordedWithError(const YAML::Node& step, const std::string* error) {
-  YAML::Node recorded = YAML::Clone(step);
-  recorded.remove("result");
-  recorded.remove("error");
-  if (error != nullptr) {
-    recorded["error"] = *error;
-  }
-  return recorded;
-}
-
-namespace {
-
-// Runs the action; when it raises, the outcome records the error and its text
-// comes back.
-std::optional<std::string> runRecordingError(const Action& action, const YAML::Node& source,
-                                             IWorld& world, StepOutcome& outcome) {
-  try {
-    action(world, outcome);
-    return std::nullopt;
-  } catch (const std::exception& error) {
-    std::string what = error.what();
-    outcome.threw = true;
-    outcome.recorded = recordedWithError(source, &what);
-    return what;
-  }
-}
-
-}  // namespace
-
-// An action that raises fails its step, unless the step says "error: <message>".
-Action withErrorExpectation(const YAML::Node& step, const Action& action) {
-  // The document is never changed: the step is shared, not copied.
-  if (!step["error"]) {
-    return [action, source = step](IWorld& world, StepOutcome& outcome) {
-      if (const auto what = runRecordingError(action, source, world, outcome)) {
-        outcome.fail("raised: " + *what);
-      }
-    };
-  }
-  const auto expected = Codec<std::string>::decode(step["error"]);
-  return [action, expected, source = step](IWorld& world, StepOutcome& outcome) {
-    if (const auto what = runRecordingError(action, source, world, outcome)) {
-      outcome.expectation(*what == expected, "error \"" + expected + "\"",
-                          "error \"" + *what + "\"");
-      return;
-    }
-    if (!outcome.recorded.IsMap()) {
-      outcome.recorded = recordedWithError(source, nullptr);
-    }
-    outcome.expectation(false, "error \"" + expected + "\"", "no error");
-  };
-}
-
-SinkCall decodeSinkCall(const YAML::Node& node) {
-  const std::string what =
-      "a sink call ({dynamic: [setting, value]}, {gradation: value} or "
-      "{dfd: [setting, value]})";
-  if (!node.IsMap() || node.size() != 1) {
-    throw NodeError(node, "expected " + what);
-  }
-  const auto kind = node.begin()->first.Scalar();
-  const YAML::Node value = node.begin()->second;
-  const auto pair = [&]() {
-    if (!value.IsSequence() || value.size() != 2) {
-      throw NodeError(value, "expected [setting, value]");
-    }
-    return std::make_pair(Codec<int>::decode(value[0]), Codec<int>::decode(value[1]));
-  };
-  namespace ccontrol = zel::dvcprx::vosk_morvek::control;
-  if (kind == "dynamic") {
-    const auto [setting, number] = pair();
-    return ccontrol::dynamicSetting(setting, number);
-  }
-  if (kind == "dfd") {
-    const auto [setting, number] = pair();
-    return ccontrol::dfdSetting(setting, number);
-  }
-  if (kind == "gradation") {
-    return ccontrol::gradation(Codec<int>::decode(value));
-  }
-  throw NodeError(node.begin()->first, "expected " + what);
-}
-
-std::string describeSinkCalls(const std::vector<SinkCall>& calls) {
-  std::string text = "[";
-  for (const auto& call : calls) {
-    text += (text.size() > 1 ? ", " : "") + zel::dvcprx::vosk_morvek::control::describe(call);
-  }
-  return text + "]";
-}
-
-YAML::Node sinkCallList(const std::vector<SinkCall>& calls) {
-  YAML::Node list(YAML::NodeType::Sequence);
-  for (const auto& call : calls) {
-    list.push_back(zel::dvcprx::vosk_morvek::control::describe(call));
-  }
-  return list;
-}
-
-std::vector<SinkCall> decodeSinkCalls(const YAML::Node& node) {
-  if (!node.IsSequence()) {
-    throw NodeError(node, "expected a list of sink calls ([] for none)");
-  }
-  std::vector<SinkCall> calls;
-  for (const auto& item : node) {
-    calls.push_back(decodeSinkCall(item));
-  }
-  return calls;
-}
-
-YAML::Node encodeSinkCalls(const std::vector<SinkCall>& calls) {
-  YAML::Node list(YAML::NodeType::Sequence);
-  for (const auto& call : calls) {
-    YAML::Node entry(YAML::NodeType::Map);
-    YAML::Node pair(YAML::NodeType::Sequence);
-    pair.push_back(call.setting);
-    pair.push_back(call.value);
-    switch (call.kind) {
-      case SinkCall::Kind::DynamicDeviceSetting:
-        entry["dynamic"] = pair;
-        break;
-      case SinkCall::Kind::DFDSetting:
-        entry["dfd"] = pair;
-        break;
-      case SinkCall::Kind::GradationAdjustment:
-        entry["gradation"] = call.value;
-        break;
-    }
-    list.push_back(entry);
-  }
-  list.SetStyle(YAML::EmitterStyle::Flow);
-  return list;
 }
 
 }  // namespace vm::host
