@@ -8,9 +8,10 @@ namespace vm::host {
 namespace vosk = zel::dvcprx::vosk_morvek;
 namespace ccontrol = zel::dvcprx::vosk_morvek::control;
 
-SinkBench::SinkBench(std::string name, int holdAt) : mName(std::move(name)), mHoldAt(holdAt) {}
+SinkRecorder::SinkRecorder(std::string name, int holdAt)
+    : mName(std::move(name)), mHoldAt(holdAt) {}
 
-void SinkBench::arrive(const SinkCall& call) {
+void SinkRecorder::arrive(const SinkCall& call) {
   // Far longer than any held call needs; it only keeps a broken scenario
   // from holding the module's thread for ever.
   constexpr std::chrono::seconds kHoldWatchdog{60};
@@ -26,12 +27,12 @@ void SinkBench::arrive(const SinkCall& call) {
   mChanged.notify_all();
 }
 
-bool SinkBench::awaitHold(std::chrono::milliseconds watchdog) {
+bool SinkRecorder::awaitHold(std::chrono::milliseconds watchdog) {
   std::unique_lock<std::mutex> lock(mMutex);
   return mChanged.wait_for(lock, watchdog, [this] { return mHolding; });
 }
 
-bool SinkBench::release(std::chrono::milliseconds watchdog) {
+bool SinkRecorder::release(std::chrono::milliseconds watchdog) {
   std::unique_lock<std::mutex> lock(mMutex);
   if (!mChanged.wait_for(lock, watchdog, [this] { return mHolding; })) {
     return false;
@@ -41,28 +42,28 @@ bool SinkBench::release(std::chrono::milliseconds watchdog) {
   return true;
 }
 
-void SinkBench::releaseAll() {
+void SinkRecorder::releaseAll() {
   const std::lock_guard<std::mutex> lock(mMutex);
   mReleased = true;
   mChanged.notify_all();
 }
 
-bool SinkBench::holding() const {
+bool SinkRecorder::holding() const {
   const std::lock_guard<std::mutex> lock(mMutex);
   return mHolding;
 }
 
-int SinkBench::callCount() const {
+int SinkRecorder::callCount() const {
   const std::lock_guard<std::mutex> lock(mMutex);
   return mCalls;
 }
 
-bool SinkBench::holdTimedOut() const {
+bool SinkRecorder::holdTimedOut() const {
   const std::lock_guard<std::mutex> lock(mMutex);
   return mTimedOut;
 }
 
-std::vector<SinkCall> SinkBench::takeCalls() {
+std::vector<SinkCall> SinkRecorder::takeCalls() {
   const std::lock_guard<std::mutex> lock(mMutex);
   std::vector<SinkCall> fresh(mLog.begin() + static_cast<std::ptrdiff_t>(mTaken), mLog.end());
   mTaken = mLog.size();
@@ -75,8 +76,8 @@ namespace {
 // never writes into freed memory.
 class DynamicSink : public vosk::IDynamicDeviceSettingsSink {
  public:
-  DynamicSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkBench> bench)
-      : mLog(std::move(log)), mBench(std::move(bench)) {}
+  DynamicSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkRecorder> recorder)
+      : mLog(std::move(log)), mRecorder(std::move(recorder)) {}
   bool isEngineConnected() const override { return true; }
   bool setDynamicDeviceSetting(int setting, int value) override {
     arrive(ccontrol::dynamicSetting(setting, value));
@@ -90,32 +91,32 @@ class DynamicSink : public vosk::IDynamicDeviceSettingsSink {
  private:
   void arrive(const SinkCall& call) {
     mLog->append(call);
-    if (mBench) {
-      mBench->arrive(call);
+    if (mRecorder) {
+      mRecorder->arrive(call);
     }
   }
 
   std::shared_ptr<ccontrol::SinkLog> mLog;
-  std::shared_ptr<SinkBench> mBench;
+  std::shared_ptr<SinkRecorder> mRecorder;
 };
 
 class DfdSink : public vosk::IDFDSettingsSink {
  public:
-  DfdSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkBench> bench)
-      : mLog(std::move(log)), mBench(std::move(bench)) {}
+  DfdSink(std::shared_ptr<ccontrol::SinkLog> log, std::shared_ptr<SinkRecorder> recorder)
+      : mLog(std::move(log)), mRecorder(std::move(recorder)) {}
   bool isEngineConnected() const override { return true; }
   bool setDFDSetting(int setting, int value) override {
     const auto call = ccontrol::dfdSetting(setting, value);
     mLog->append(call);
-    if (mBench) {
-      mBench->arrive(call);
+    if (mRecorder) {
+      mRecorder->arrive(call);
     }
     return true;
   }
 
  private:
   std::shared_ptr<ccontrol::SinkLog> mLog;
-  std::shared_ptr<SinkBench> mBench;
+  std::shared_ptr<SinkRecorder> mRecorder;
 };
 
 }  // namespace
@@ -125,31 +126,31 @@ HostSinks::HostSinks() : mLog(std::make_shared<ccontrol::SinkLog>()) {}
 // A sink the module still holds must not keep a thread waiting.
 HostSinks::~HostSinks() { releaseAll(); }
 
-std::shared_ptr<SinkBench> HostSinks::benchFor(const SinkRequest& request) {
+std::shared_ptr<SinkRecorder> HostSinks::recorderFor(const SinkRequest& request) {
   if (request.name.empty()) {
     return nullptr;
   }
   const std::lock_guard<std::mutex> lock(mMutex);
-  auto& bench = mBenches[request.name];
-  if (!bench) {
-    bench = std::make_shared<SinkBench>(request.name, request.holdAt);
+  auto& recorder = mRecorders[request.name];
+  if (!recorder) {
+    recorder = std::make_shared<SinkRecorder>(request.name, request.holdAt);
   }
-  return bench;
+  return recorder;
 }
 
 std::shared_ptr<vosk::IDynamicDeviceSettingsSink> HostSinks::dynamicDeviceSettingsSink(
     const SinkRequest& request) {
-  return std::make_shared<DynamicSink>(mLog, benchFor(request));
+  return std::make_shared<DynamicSink>(mLog, recorderFor(request));
 }
 
 std::shared_ptr<vosk::IDFDSettingsSink> HostSinks::dfdSettingsSink(const SinkRequest& request) {
-  return std::make_shared<DfdSink>(mLog, benchFor(request));
+  return std::make_shared<DfdSink>(mLog, recorderFor(request));
 }
 
-SinkBench& HostSinks::bench(const std::string& name) {
+SinkRecorder& HostSinks::recorder(const std::string& name) {
   const std::lock_guard<std::mutex> lock(mMutex);
-  const auto found = mBenches.find(name);
-  if (found == mBenches.end()) {
+  const auto found = mRecorders.find(name);
+  if (found == mRecorders.end()) {
     throw std::runtime_error("no sink named \"" + name + "\" was handed over");
   }
   return *found->second;
@@ -157,8 +158,8 @@ SinkBench& HostSinks::bench(const std::string& name) {
 
 void HostSinks::releaseAll() {
   const std::lock_guard<std::mutex> lock(mMutex);
-  for (auto& [name, bench] : mBenches) {
-    bench->releaseAll();
+  for (auto& [name, recorder] : mRecorders) {
+    recorder->releaseAll();
   }
 }
 

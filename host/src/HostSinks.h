@@ -19,9 +19,9 @@ using SinkCall = zel::dvcprx::vosk_morvek::control::SinkCall;
 
 // One named recording sink's state: the calls it saw and, when asked to, the
 // call at which it holds the caller until a scenario step lets it go.
-class SinkBench {
+class SinkRecorder {
  public:
-  SinkBench(std::string name, int holdAt);
+  SinkRecorder(std::string name, int holdAt);
 
   // A call arrives: logged, and at the hold call the caller waits for the
   // release (at most the watchdog's time, after which the call goes on and
@@ -73,15 +73,15 @@ class HostSinks : public ISinkFactory {
 
   zel::dvcprx::vosk_morvek::control::SinkLog& log() { return *mLog; }
   // The named sink; raises when no sink of that name was handed over.
-  SinkBench& bench(const std::string& name);
+  SinkRecorder& recorder(const std::string& name);
   void releaseAll();
 
  private:
-  std::shared_ptr<SinkBench> benchFor(const SinkRequest& request);
+  std::shared_ptr<SinkRecorder> recorderFor(const SinkRequest& request);
 
   std::shared_ptr<zel::dvcprx::vosk_morvek::control::SinkLog> mLog;
   std::mutex mMutex;
-  std::map<std::string, std::shared_ptr<SinkBench>> mBenches;
+  std::map<std::string, std::shared_ptr<SinkRecorder>> mRecorders;
 };
 
 }  // namespace vm::host

@@ -8,9 +8,9 @@ namespace vm::host {
 namespace pcontrol = zel::ctlrsvc::persistlib::control;
 
 zel::ctlrsvc::persistlib::Resource resolveResource(const std::string& path) {
-  return pcontrol::resolveBenchPath(path);
+  return pcontrol::resolveControlPath(path);
 }
 
-std::string pathFault(const std::string& path) { return pcontrol::checkBenchPath(path); }
+std::string pathFault(const std::string& path) { return pcontrol::checkControlPath(path); }
 
 }  // namespace vm::host

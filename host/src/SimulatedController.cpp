@@ -255,7 +255,9 @@ zel::dvcprx::vosk_morvek::IRemAccess& SimulatedController::remAccess() {
 
 ISinkFactory& SimulatedController::sinks() { return mSinks; }
 
-SinkBench& SimulatedController::sinkBench(const std::string& name) { return mSinks.bench(name); }
+SinkRecorder& SimulatedController::sinkRecorder(const std::string& name) {
+  return mSinks.recorder(name);
+}
 
 void SimulatedController::releaseSinks() { mSinks.releaseAll(); }
 

@@ -68,7 +68,7 @@ class SimulatedController : public IWorld {
 
   zel::dvcprx::vosk_morvek::IRemAccess& remAccess() override;
   ISinkFactory& sinks() override;
-  SinkBench& sinkBench(const std::string& name) override;
+  SinkRecorder& sinkRecorder(const std::string& name) override;
   void releaseSinks() override;
   BranchBoard& branches() override;
   std::string dumpModel(const std::string& resource) override;

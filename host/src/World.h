@@ -88,7 +88,7 @@ class IWorld {
   virtual zel::dvcprx::vosk_morvek::IRemAccess& remAccess() = 0;
   virtual ISinkFactory& sinks() = 0;
   // The named recording sinks, their logs and holds.
-  virtual SinkBench& sinkBench(const std::string& name) = 0;
+  virtual SinkRecorder& sinkRecorder(const std::string& name) = 0;
   // Lets every held sink call go, so that no thread stays held.
   virtual void releaseSinks() = 0;
   // The progress of the branches of a concurrently step.

@@ -587,7 +587,7 @@ TEST_F(PersistModelTest, AModelFileLongerThanTheLimitIsRefused) {
 TEST_F(PersistModelTest, ChildrenPastTheDepthLimitAreRefused) {
   // A type of its own, which the fixture's model holds nowhere.
   const RemResourceTypeID kChain{999};
-  Resource deepest = control::resolveBenchPath("");
+  Resource deepest = control::resolveControlPath("");
   for (int level = 0; level < control::kMaxModelDepth; ++level) {
     deepest = control::addChild(deepest, kChain);
   }
@@ -604,7 +604,7 @@ TEST_F(PersistModelTest, ChildrenPastTheDepthLimitAreRefused) {
   for (int level = 1; level < control::kMaxModelDepth; ++level) {
     path += "/999";
   }
-  Resource loadedLeaf = control::resolveBenchPath(path);
+  Resource loadedLeaf = control::resolveControlPath(path);
   EXPECT_THROW(control::addChild(loadedLeaf, kChain), PersistError);
 }
 

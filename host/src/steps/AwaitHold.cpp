@@ -9,7 +9,7 @@ namespace {
 Built buildAwaitHold(const YAML::Node&, const YAML::Node& body, const StepContext&) {
   const auto name = Codec<std::string>::decode(body);
   return {"await-hold " + name, [name](IWorld& world, StepOutcome& outcome) {
-            auto& sink = world.sinkBench(name);
+            auto& sink = world.sinkRecorder(name);
             if (!sink.awaitHold(kStepWatchdog)) {
               outcome.fail("the sink \"" + name + "\" held no call within " +
                            std::to_string(kStepWatchdog.count()) + " s (it had " +

@@ -25,7 +25,7 @@ Built buildNamedSinkCheck(const YAML::Node& step, const YAML::Node& body) {
       body["held"] ? std::optional<bool>(Codec<bool>::decode(body["held"])) : std::nullopt;
   return {"expect-sink-calls " + name + " " + describeSinkCalls(expected),
           [name, expected, held, source = step](IWorld& world, StepOutcome& outcome) {
-            auto& sink = world.sinkBench(name);
+            auto& sink = world.sinkRecorder(name);
             const bool holding = sink.holding();
             const auto calls = sink.takeCalls();
             checkCalls(expected, calls, outcome);

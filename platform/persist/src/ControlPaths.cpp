@@ -59,7 +59,7 @@ std::string stepText(const detail::PathStep& step) {
 
 }  // namespace
 
-std::string checkBenchPath(const std::string& path) {
+std::string checkControlPath(const std::string& path) {
   try {
     parseControlPath(path);
     return {};
@@ -68,7 +68,7 @@ std::string checkBenchPath(const std::string& path) {
   }
 }
 
-Resource resolveBenchPath(const std::string& path) {
+Resource resolveControlPath(const std::string& path) {
   const auto parsed = parseControlPath(path);
   const detail::ReadLock lock = detail::readModel();
   const Node* current = &detail::modelRoot();

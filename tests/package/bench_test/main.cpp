@@ -83,7 +83,7 @@ void benchTest(kesh2::IModule& module) {
   access->setDFDSettingsSink(dfdSink);
 
   // The operator changes the colour-cast correction for black: setting 0.
-  zel::ctlrsvc::persistlib::Resource settings = persist::resolveBenchPath("RES_ENGINE_SETTINGS");
+  zel::ctlrsvc::persistlib::Resource settings = persist::resolveControlPath("RES_ENGINE_SETTINGS");
   persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK, persist::integerValue(5));
   persist::waitForNotifications();
   expectEqual(dynamicSink->log().take(),

@@ -78,12 +78,12 @@ std::string dumpResourceJson(const Resource& resource);
 // A path as the controller simulator or a test writes it: the stand-in's own
 // path grammar, absolute ("/RES_MODULAR_RESOURCE_MODEL/...") or relative to
 // the root, where a step may also be narrowed by "[n]", the n-th child of its
-// type from 1; "" names the root. One narrowing a step. checkBenchPath gives
+// type from 1; "" names the root. One narrowing a step. checkControlPath gives
 // "" for a well-formed path, else "character N of \"path\": expected ...";
-// resolveBenchPath raises PersistError with that text, or naming the step
+// resolveControlPath raises PersistError with that text, or naming the step
 // that finds nothing.
-std::string checkBenchPath(const std::string& path);
-Resource resolveBenchPath(const std::string& path);
+std::string checkControlPath(const std::string& path);
+Resource resolveControlPath(const std::string& path);
 
 // Adds a child of that type and returns it. A child deeper than
 // kMaxModelDepth is refused: "addChild: resources nested deeper than 64".
