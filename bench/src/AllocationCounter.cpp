@@ -1,3 +1,5 @@
+// The counting allocator: the global operator new replaced, counting on the
+// calling thread and on all threads together.
 #include "AllocationCounter.h"
 
 #include <atomic>

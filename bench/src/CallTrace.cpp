@@ -1,3 +1,5 @@
+// The call trace of one operation: the stand-ins' logs and the sink calls taken
+// in, in the order they were made.
 #include "CallTrace.h"
 
 #include <algorithm>

@@ -1,16 +1,17 @@
 #pragma once
 
+// The calls an operation makes, module against baseline, in one sequence: the
+// persistence operations (the stand-in's call log), the engine-information
+// operations and the sink calls, each with its arguments. The platform's
+// calls made since the last sink call are taken in at each sink call, the
+// persistence's before the engine information's (no operation uses both).
+
 #include <ostream>
 
 #include <string>
 #include <vector>
 #include "World.h"
 
-// The calls an operation makes, module against baseline, in one sequence: the
-// persistence operations (the stand-in's call log), the engine-information
-// operations and the sink calls, each with its arguments. The platform's
-// calls made since the last sink call are taken in at each sink call, the
-// persistence's before the engine information's (no operation uses both).
 namespace vm::bench {
 
 class CallTrace {

@@ -1,5 +1,10 @@
 #pragma once
 
+// Registration of the benchmarks in pairs: the module's operation and its
+// baseline, on the same model, under names the summary reads back:
+//   pair/<operation>/<side>, growth/<operation>/<side>/<size>,
+//   threads/<operation>/<side> (with /threads:N added by the library).
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +18,6 @@
 #include "World.h"
 #include "vosk_morvek/FatalError.h"
 
-// Registration of the benchmarks in pairs: the module's operation and its
-// baseline, on the same model, under names the summary reads back:
-//   pair/<operation>/<side>, growth/<operation>/<side>/<size>,
-//   threads/<operation>/<side> (with /threads:N added by the library).
 namespace vm::bench {
 
 // Operations that cannot be measured in this build (not built yet): listed in the summary.

@@ -1,3 +1,5 @@
+// The instruction counts under Callgrind: each side's operations between two
+// client requests, and the dumps read back in a native run.
 #include "Instructions.h"
 
 #include <valgrind/callgrind.h>

@@ -1,5 +1,12 @@
 #pragma once
 
+// Instruction counts per operation, module against baseline, under Valgrind's
+// Callgrind: each side runs a warm-up and then a fixed number of operations
+// between two client requests (statistics zeroed, then dumped under the
+// side's and the operation's name), so that set-up, model loads and the
+// framework are left out. Every thread's instructions count, the delivery
+// threads' included. A second, native run reads the dumps back.
+
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -8,12 +15,6 @@
 
 #include "Models.h"
 
-// Instruction counts per operation, module against baseline, under Valgrind's
-// Callgrind: each side runs a warm-up and then a fixed number of operations
-// between two client requests (statistics zeroed, then dumped under the
-// side's and the operation's name), so that set-up, model loads and the
-// framework are left out. Every thread's instructions count, the delivery
-// threads' included. A second, native run reads the dumps back.
 namespace vm::bench {
 
 struct CountedOperation {

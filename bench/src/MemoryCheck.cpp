@@ -1,3 +1,4 @@
+// The resident memory before and after many forwarded notifications.
 #include "MemoryCheck.h"
 
 #include <unistd.h>

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 // Resident memory across many forwarded notifications: an operator's write of
 // a table attribute, delivered through the module to the sink.
+
+#include <cstdint>
+
 namespace vm::bench {
 
 struct MemoryResult {

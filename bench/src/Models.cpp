@@ -1,3 +1,5 @@
+// The benchmarks' resource models, written in the persistence stand-in's JSON
+// form.
 #include "Models.h"
 
 #include <nlohmann/json.hpp>

@@ -1,10 +1,11 @@
 #pragma once
 
+// The resource models the benchmarks run on, in the persistence stand-in's
+// JSON form. Module and baseline always share one.
+
 #include <cstddef>
 #include <string>
 
-// The resource models the benchmarks run on, in the persistence stand-in's
-// JSON form. Module and baseline always share one.
 namespace vm::bench {
 
 struct ModelShape {

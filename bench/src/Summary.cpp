@@ -1,3 +1,5 @@
+// The summary reporter: every result kept, then the one table that ends the
+// run.
 #include "Summary.h"
 
 #include <algorithm>

@@ -1,5 +1,10 @@
 #pragma once
 
+// Keeps every result and prints nothing while the benchmarks run (the raw
+// rows go to the library's file output), then ends the run with one table:
+// module against baseline per operation, growth per size, thread scaling,
+// allocations, resident memory, and the goals.
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -9,10 +14,6 @@
 
 #include "MemoryCheck.h"
 
-// Keeps every result and prints nothing while the benchmarks run (the raw
-// rows go to the library's file output), then ends the run with one table:
-// module against baseline per operation, growth per size, thread scaling,
-// allocations, resident memory, and the goals.
 namespace vm::bench {
 
 class SummaryReporter : public benchmark::BenchmarkReporter {

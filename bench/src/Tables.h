@@ -1,12 +1,13 @@
 #pragma once
 
+// The setting tables as data for the baselines and the models: the baselines
+// walk these plain arrays, the models hold their attributes and items.
+
 #include <array>
 #include <utility>
 
 #include "interfaces/persisttypes.h"
 
-// The setting tables as data for the baselines and the models: the baselines
-// walk these plain arrays, the models hold their attributes and items.
 namespace vm::bench {
 
 struct DynamicSettingEntry {

@@ -1,3 +1,4 @@
+// Colour in the console output, only when it goes to a terminal.
 #include "Terminal.h"
 
 #include <unistd.h>

@@ -1,8 +1,9 @@
 #pragma once
 
+// Colour in the console output only when it goes to a terminal.
+
 #include <string>
 
-// Colour in the console output only when it goes to a terminal.
 namespace vm::bench {
 
 enum class Colour { Red, Green };

@@ -1,3 +1,5 @@
+// The world every benchmark runs against: the stand-ins quiet, one model, the
+// module registered and the counting sinks handed over.
 #include "World.h"
 
 #include "CallTrace.h"

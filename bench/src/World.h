@@ -1,5 +1,9 @@
 #pragma once
 
+// What every benchmark runs against: the stand-ins with traces and recording
+// off, one model, and the module registered as the framework registers it,
+// with the connector's sinks handed over. Module and baseline share all of it.
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,9 +17,6 @@
 #include "engineinfo/EngineInformation.h"
 #include "vosk_morvek/IRemAccess.h"
 
-// What every benchmark runs against: the stand-ins with traces and recording
-// off, one model, and the module registered as the framework registers it,
-// with the connector's sinks handed over. Module and baseline share all of it.
 namespace vm::bench {
 
 // The connector's sinks, reduced to what a sink must do: take the call.

@@ -1,3 +1,5 @@
+// The shipped module library loaded by file name as the framework loads it: its
+// life cycle, the connector's one access, and the upgrade policy across a restart.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>

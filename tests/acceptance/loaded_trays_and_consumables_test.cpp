@@ -1,3 +1,5 @@
+// Trays and consumables through the shipped module library, loaded and started
+// as the framework does it and called through the connector's access.
 #include <gtest/gtest.h>
 
 #include <memory>

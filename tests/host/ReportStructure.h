@@ -1,10 +1,11 @@
 #pragma once
 
+// Structure checks of the simulator's reports, as CI servers read them: the
+// faults found, one a line, empty when there are none.
+
 #include <string>
 #include <vector>
 
-// Structure checks of the simulator's reports, as CI servers read them: the
-// faults found, one a line, empty when there are none.
 namespace vm::host::test {
 
 // JUnit XML in the common dialect (Jenkins, GitLab): counts and time on the

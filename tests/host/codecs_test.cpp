@@ -1,3 +1,5 @@
+// The simulator's codecs: wide texts, dates, enumerations, trays and expected
+// results to and from the texts of a scenario.
 #include <gtest/gtest.h>
 
 #include <boost/date_time/posix_time/posix_time.hpp>

@@ -1,3 +1,5 @@
+// The simulator's reports: the differences an unmet expectation names, the
+// choice of colour, and the JUnit and JSON reports that CI servers read.
 #include <gtest/gtest.h>
 
 #include <algorithm>

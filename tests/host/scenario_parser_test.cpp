@@ -1,3 +1,5 @@
+// The simulator's scenario parser: every step bound with its line before anything
+// runs, and the texts and fixtures it refuses with their place and reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The engine-information stand-in: items listed with their properties, changes
+// delivered to observers on its own thread, detaching, and armed faults.
 #include <gtest/gtest.h>
 
 #include <cstdint>

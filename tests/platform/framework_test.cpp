@@ -1,3 +1,5 @@
+// The framework stand-ins: modules found by name, the re-entrant active-object
+// lock, and the system configuration's notifications and faults.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,7 @@
+// The persistence stand-in's model lock and handles under several threads, and
+// handles whose resource has gone while its place in the model went to another.
+// The tests reach the model lock itself: holding it across public calls is the
+// only way to make a thread's read locks nest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +15,6 @@
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
 
-// The persistence stand-in's model lock and handles under several threads, and
-// handles whose resource has gone while its place in the model went to another.
-// The tests reach the model lock itself: holding it across public calls is the
-// only way to make a thread's read locks nest.
 namespace vm::test {
 namespace {
 

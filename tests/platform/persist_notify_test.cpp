@@ -1,3 +1,5 @@
+// The persistence stand-in's change notifications: what reaches the subscribers,
+// handler errors, and unsubscribing while a delivery runs.
 #include <gtest/gtest.h>
 
 #include <atomic>

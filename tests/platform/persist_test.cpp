@@ -1,3 +1,5 @@
+// The persistence stand-in's resource model: paths, child look-ups, iteration,
+// and attribute reads and writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>

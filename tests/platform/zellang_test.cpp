@@ -1,3 +1,5 @@
+// The language stand-in: observer updates, the object's monitor, identity and
+// the fatal assertion.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,3 +1,5 @@
+// The module against bad input from the model or the connector: each gives its
+// fatal error report or its documented value, and writes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A connector's sink that raises, or a read-back that fails, during a send or a
+// notification: traced while delivery goes on, or passed to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>

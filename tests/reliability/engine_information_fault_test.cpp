@@ -1,3 +1,5 @@
+// The DFD settings when a call of the engine information fails: the error reaches
+// the caller and the module is left as it was or as a clean call leaves it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Every persistence, configuration and platform call of each operation failing in
+// turn: the error reaches the caller and nothing is left half-done.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The connector's, the operator's and the platform's threads side by side: nothing
+// lost, watched by a watchdog that names what each thread was doing.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,5 @@
+// The consumables: toner levels read and written as named levels, unsupported
+// toners refused, and the die configuration stored and read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The dynamic device settings: each change and full send reaching the sink as the
+// table and the resource say, the permission, and the sink replaced.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The engine settings: getters and setters on their resources, dates stored as ISO
+// text, the OEM error location, and the engine sent a value before the model.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The guard of the module's state: given only while the calling thread holds the
+// active-object lock, with a fatal report for each broken precondition.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The DFD settings object: the table's items observed, the full send in name
+// order, and an item's change forwarded to the sink.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

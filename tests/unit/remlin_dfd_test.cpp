@@ -1,3 +1,5 @@
+// The module object's DFD sink: refused before registration, and the settings
+// object made, replaced and removed with the sink under the lock.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The module object's engine-information access: the process item and the paper
+// output paths, and names refused before any look-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>

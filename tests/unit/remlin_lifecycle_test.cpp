@@ -1,3 +1,5 @@
+// The module object's life cycle: found by name, registered and the access handed
+// to the connector, confirmation, disconnection and a failing registration.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The module's traces and fatal reports: written only at their level, ending the
+// operation with their text, Boost assertions, and no outside text as a format.
 #include <gtest/gtest.h>
 
 #include <boost/assert.hpp>

@@ -1,3 +1,5 @@
+// The trays: the tray list read from the model, stored codes to field values and
+// back, and a tray's medium written in one batch.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The firmware-upgrade policy: the marker created and removed with the policy,
+// its reports, and the engine configuration's change refreshing the DFD flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>

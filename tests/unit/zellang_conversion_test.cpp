@@ -1,3 +1,5 @@
+// The language library's enumeration conversion: look-ups over close and spread
+// keys, the first pair deciding, and the fatal assertion on an unknown key.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// The active-object stand-in: the named active objects with their re-entrant
+// lock, and its test control.
 #include "activeobject/ActiveObject.h"
 
 #include <atomic>

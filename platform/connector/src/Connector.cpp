@@ -1,3 +1,5 @@
+// The engine connector stand-in: keeps the access the module hands it, for the
+// tests and the simulator to call through.
 #include "connector/IVoskMorvekConnector.h"
 
 #include <mutex>

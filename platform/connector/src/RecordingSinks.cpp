@@ -1,3 +1,5 @@
+// The recording sinks: each call that reaches them kept in arrival order, with
+// its text form.
 #include "connector_control/RecordingSinks.h"
 
 #include <ostream>

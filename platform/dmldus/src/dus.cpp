@@ -1,3 +1,5 @@
+// The diagnostics stand-in: trace levels and the records of traces, events and
+// fatal reports, kept for its test control.
 #include "dmldus/dus.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The engine-information stand-in: the process-wide item registry, value changes
+// delivered on its own thread, and its test control.
 #include "engineinfo/EngineInformation.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The module framework stand-in: the registry of modules found by name, the
+// life cycle's confirmations, and its test control.
 #include "kesh2/Module.h"
 
 #include <algorithm>

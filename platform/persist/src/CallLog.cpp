@@ -1,3 +1,4 @@
+// The persistence stand-in's call count, call log and injected fault.
 #include "CallLog.h"
 
 #include <mutex>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The persistence stand-in's count and log of the calls made through its public
+// interface, and the fault injected into one of them.
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

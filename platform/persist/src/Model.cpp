@@ -1,3 +1,5 @@
+// The process-wide resource model of the persistence stand-in: its nodes,
+// their look-up by path and their reads and writes under the model lock.
 #include "Model.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The persistence stand-in's process-wide resource model: its nodes and the lock
+// and registry that guard and find them.
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,3 +1,5 @@
+// The persistence stand-in's test control: building, inspecting and editing the
+// model, the operator's writes, delivery, the call log and faults.
 #include "persist_control/ModelControl.h"
 
 #include <string>

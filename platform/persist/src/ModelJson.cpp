@@ -1,3 +1,7 @@
+// The JSON form of the model (described in the stand-in's README). Load errors
+// name the line and column and the place of the fault
+// ("12:9: children[2].attributes.ATTR_FOO: ...") so that a broken fixture can
+// be found without a debugger.
 #include <algorithm>
 #include <boost/locale/utf.hpp>
 #include <cctype>
@@ -20,10 +24,6 @@
 #include "PathParser.h"
 #include "persist_control/ModelControl.h"
 
-// The JSON form of the model (described in the stand-in's README). Load errors
-// name the line and column and the place of the fault
-// ("12:9: children[2].attributes.ATTR_FOO: ...") so that a broken fixture can
-// be found without a debugger.
 namespace zel::ctlrsvc::persistlib::control {
 namespace {
 

@@ -1,3 +1,4 @@
+// The readers-writer lock of the persistence stand-in's model.
 #include "ModelLock.h"
 
 namespace zel::ctlrsvc::persistlib::detail {

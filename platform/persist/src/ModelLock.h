@@ -1,5 +1,7 @@
 #pragma once
 
+// The readers-writer lock of the persistence stand-in's process-wide model.
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

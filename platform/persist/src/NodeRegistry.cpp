@@ -1,3 +1,4 @@
+// The entries through which a handle finds its node of the model.
 #include "NodeRegistry.h"
 
 #include "Model.h"

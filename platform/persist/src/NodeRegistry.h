@@ -1,5 +1,8 @@
 #pragma once
 
+// The registry of the model's nodes, through which a handle finds its node
+// without a search.
+
 #include <cstdint>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The persistence stand-in's subscriptions and its one delivery thread.
 #include "Notifier.h"
 
 #include <algorithm>

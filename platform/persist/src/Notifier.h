@@ -1,5 +1,8 @@
 #pragma once
 
+// The persistence stand-in's subscriptions and the one thread that delivers
+// their notifications in order.
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

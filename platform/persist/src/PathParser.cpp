@@ -1,3 +1,4 @@
+// The parsing of the persistence stand-in's two path forms.
 #include "PathParser.h"
 
 #include "persist_control/ModelControl.h"

@@ -1,15 +1,16 @@
 #pragma once
 
+// Parsing of the two path forms the stand-in accepts. Kept apart from the
+// model so that it can be exercised on arbitrary input on its own: every
+// function here reads only inside the given text and reports a malformed path
+// by returning false, never by raising.
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "persisttypes/PersistTypes.h"
 
-// Parsing of the two path forms the stand-in accepts. Kept apart from the
-// model so that it can be exercised on arbitrary input on its own: every
-// function here reads only inside the given text and reports a malformed path
-// by returning false, never by raising.
 namespace zel::ctlrsvc::persistlib::detail {
 
 // One step of a resource path: "RES_RESOURCE" or "RES_RESOURCE[@ATTR_ID_STRING=printer]",

@@ -1,3 +1,5 @@
+// The persistence client's resources: each operation of the public interface,
+// counted and logged, on the process-wide model.
 #include "persistlib/Resource.h"
 
 #include <utility>

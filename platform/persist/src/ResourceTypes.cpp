@@ -1,3 +1,5 @@
+// The names of the resource types, for the control side's paths and the model's
+// JSON form.
 #include <algorithm>
 #include <iterator>
 

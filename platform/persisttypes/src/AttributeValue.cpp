@@ -1,3 +1,4 @@
+// The attribute value's constructors, accessors and their traces.
 #include "persisttypes/AttributeValue.h"
 
 #include <algorithm>

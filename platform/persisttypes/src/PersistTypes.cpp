@@ -1,3 +1,4 @@
+// The names of attribute ids and of the stored enumerations, and the attribute id of a name.
 #include "persisttypes/PersistTypes.h"
 
 #include <algorithm>

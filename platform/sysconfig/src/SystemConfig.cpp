@@ -1,3 +1,5 @@
+// The system configuration stand-in: connection, accesses, configuration
+// objects, the clients notified on its own thread, and its test control.
 #include "sysconfig/SystemConfig.h"
 
 #include <algorithm>

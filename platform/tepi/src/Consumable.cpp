@@ -1,3 +1,4 @@
+// The consumables' names and stream output.
 #include "tepi/Consumable.h"
 
 namespace zel::iface::tepi {

@@ -1,3 +1,4 @@
+// The comparison of the tray and medium value types.
 #include "tepi/TrayInfo.h"
 
 #include <tuple>

@@ -1,3 +1,5 @@
+// The fatal assertion: its report through the diagnostics facility, and its
+// count for the test control.
 #include "zellang/Assertion.h"
 
 #include <atomic>

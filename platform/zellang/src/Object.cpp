@@ -1,3 +1,4 @@
+// The object base's re-entrant monitor and its waits.
 #include "zellang/Object.h"
 
 #include <chrono>

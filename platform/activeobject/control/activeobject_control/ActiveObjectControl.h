@@ -1,12 +1,13 @@
 #pragma once
 
+// Test control of the active-object stand-in.
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "activeobject/ActiveObject.h"
 
-// Test control of the active-object stand-in.
 namespace zel::iface::ao::control {
 
 // The most recently created active object of that name, or null.

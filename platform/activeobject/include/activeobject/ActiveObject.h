@@ -1,5 +1,8 @@
 #pragma once
 
+// The active-object library's interface: named active objects, each with a lock
+// that a thread may take more than once.
+
 #include <memory>
 #include <string>
 

@@ -1,12 +1,13 @@
 #pragma once
 
+// Test control of the engine connector stand-in.
+
 #include <memory>
 
 namespace zel::dvcprx::vosk_morvek {
 class IRemAccess;
 }
 
-// Test control of the engine connector stand-in.
 namespace zel::dvcprx::vosk_morvek::control {
 
 // The access last handed to the connector, or null.

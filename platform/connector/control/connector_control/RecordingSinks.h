@@ -1,5 +1,8 @@
 #pragma once
 
+// Sinks for tests and the simulator that record every call that reaches them, in
+// arrival order.
+
 #include <cstddef>
 #include <iosfwd>
 #include <mutex>

@@ -1,11 +1,12 @@
 #pragma once
 
+// Test control of the diagnostics stand-in: trace levels, and the records the
+// facility has received.
+
 #include <functional>
 #include <string>
 #include <vector>
 
-// Test control of the diagnostics stand-in: trace levels, and the records the
-// facility has received.
 namespace dml::dus::control {
 
 enum class RecordKind { Trace, Event, Fatal };

@@ -1,5 +1,8 @@
 #pragma once
 
+// Test control of the engine-information stand-in: the process-wide item
+// registry, value changes and their delivery.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,8 +10,6 @@
 
 #include "engineinfo/EngineInformationItem.h"
 
-// Test control of the engine-information stand-in: the process-wide item
-// registry, value changes and their delivery.
 namespace com_zel::si::EngineInformation::control {
 
 // Waits for deliveries under way, stops the delivery thread and empties the

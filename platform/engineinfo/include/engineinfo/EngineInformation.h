@@ -1,5 +1,8 @@
 #pragma once
 
+// The engine-information library's interface: the connection that lists the
+// items by name, and the observers of their value changes.
+
 #include <boost/noncopyable.hpp>
 #include <map>
 #include <memory>

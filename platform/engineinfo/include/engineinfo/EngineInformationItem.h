@@ -1,5 +1,8 @@
 #pragma once
 
+// One engine-information item: its name, its value and how the value is read,
+// and the attaching of observers.
+
 #include <boost/noncopyable.hpp>
 #include <mutex>
 #include <string>

@@ -1,11 +1,12 @@
 #pragma once
 
+// Test control of the module framework stand-in.
+
 #include <string>
 #include <vector>
 
 #include "kesh2/Module.h"
 
-// Test control of the module framework stand-in.
 namespace kesh2::control {
 
 struct Confirmation {

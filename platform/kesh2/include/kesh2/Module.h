@@ -1,5 +1,8 @@
 #pragma once
 
+// The module framework's interface: a module driven through its life cycle, and
+// the registry in which the framework finds modules by name.
+
 #include <string>
 
 namespace kesh2 {

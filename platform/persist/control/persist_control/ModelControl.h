@@ -1,5 +1,9 @@
 #pragma once
 
+// Test control of the persistence stand-in: building and inspecting the
+// in-memory resource model, the operator's writes, notification delivery,
+// the call log and fault injection.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,9 +14,6 @@
 #include "persistlib/Resource.h"
 #include "persisttypes/PersistTypes.h"
 
-// Test control of the persistence stand-in: building and inspecting the
-// in-memory resource model, the operator's writes, notification delivery,
-// the call log and fault injection.
 namespace zel::ctlrsvc::persistlib::control {
 
 // What an attribute holds.

@@ -1,5 +1,8 @@
 #pragma once
 
+// The persistence's change notifications: one attribute change, and the
+// handler its resource's subscribers implement.
+
 #include <string>
 
 #include "persisttypes/PersistTypes.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The persistence client's interface: resources of the model found by path,
+// their children and attributes, and the errors its operations raise.
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The attribute value the persistence service exchanges, with the level-3 trace
+// of the constructors the module uses.
+
 #include <string>
 
 #include "persisttypes/PersistTypes.h"

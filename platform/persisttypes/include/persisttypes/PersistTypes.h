@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-
 // Identifiers of the persistence service: attribute ids, resource type
 // numbers and the enumerations stored in attributes. They live in the global
 // namespace, as the persistence interface library declares them.
+
+#include <string>
 
 // Every attribute the module uses, with its number: X(name, number).
 #define VM_PERSIST_ATTRIBUTES(X)                          \

@@ -1,11 +1,12 @@
 #pragma once
 
+// Test control of the system configuration stand-in. The values are the
+// configuration's own; every access reads the current ones.
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Test control of the system configuration stand-in. The values are the
-// configuration's own; every access reads the current ones.
 namespace zel::iface::sysconfig::control {
 
 // Back to the defaults: upgrading allowed, DFD configuration value 0,

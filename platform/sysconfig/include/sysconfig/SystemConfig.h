@@ -1,5 +1,8 @@
 #pragma once
 
+// The system configuration's interface: the connection, the access and
+// configuration objects, and the clients it notifies of changes.
+
 #include <cstdint>
 #include <memory>
 #include <string>

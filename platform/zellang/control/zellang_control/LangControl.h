@@ -1,8 +1,9 @@
 #pragma once
 
+// Test control of the language library stand-in.
+
 #include <cstdint>
 
-// Test control of the language library stand-in.
 namespace zel::lang::control {
 
 // How many times Assertion::fatal has been called since the last reset.

@@ -1,5 +1,8 @@
 #pragma once
 
+// The language library's Any: a value of any copyable type, as passed in the
+// further arguments of an update.
+
 #include <any>
 #include <utility>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The language library's fatal assertion, which reports through the diagnostics
+// facility and raises.
+
 #include <stdexcept>
 #include <string>
 

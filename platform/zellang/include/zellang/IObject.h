@@ -1,5 +1,8 @@
 #pragma once
 
+// The root interface of the language library's objects: a monitor, identity and
+// a text form.
+
 #include <string>
 
 namespace zel::lang {

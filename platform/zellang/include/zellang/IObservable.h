@@ -1,5 +1,8 @@
 #pragma once
 
+// The language library's observable subject, which reports its changes to the
+// observers attached to it.
+
 #include "zellang/IObserver.h"
 
 namespace zel::lang {

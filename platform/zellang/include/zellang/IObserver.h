@@ -1,5 +1,7 @@
 #pragma once
 
+// The language library's observer, and the further arguments of an update.
+
 #include <map>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The language library's usual object base: one re-entrant monitor per object.
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The marker interface of the platform's interfaces handed between libraries by
+// shared pointer.
+
 namespace zel::iface {
 
 // Marker for interfaces handed between libraries by shared pointer.
