@@ -111,6 +111,49 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// How a forked child ended and the report it wrote back through a pipe.
+struct ChildRun {
+  bool forked = false;
+  int status = 0;
+  std::string report;
+};
+
+// Runs the work in a forked child: the work fills in the report and returns
+// the child's exit code; the report comes back only with a code of 0.
+ChildRun runInChild(const std::function<int(std::string& report)>& work) {
+  ChildRun run;
+  int channel[2];
+  if (::pipe(channel) != 0) {
+    return run;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string report;
+    const int code = work(report);
+    const bool written = code == 0 && ::write(channel[1], report.data(), report.size()) ==
+                                          static_cast<ssize_t>(report.size());
+    ::_exit(code != 0 ? code : written ? 0 : 1);
+  }
+  ::close(channel[1]);
+  char buffer[512];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    run.report.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(channel[0]);
+  ::waitpid(child, &run.status, 0);
+  run.forked = true;
+  return run;
+}
+
+std::string level2Report() {
+  std::string report;
+  for (const std::string& trace : tracesAt(2)) {
+    report += trace + '\n';
+  }
+  return report;
+}
+
 // Runs the work as the unprivileged user: in a child process when the suite
 // runs as root, its level-2 traces coming back through a pipe.
 Outcome runUnprivileged(const std::function<void()>& work) {
@@ -121,38 +164,21 @@ Outcome runUnprivileged(const std::function<void()>& work) {
     outcome.level2Traces = tracesAt(2);
     return outcome;
   }
-  int channel[2];
-  if (::pipe(channel) != 0) {
+  const ChildRun child = runInChild([&work](std::string& report) {
+    if (!becomeNobody()) {
+      return kCannotTakeOnUser;
+    }
+    work();
+    report = level2Report();
+    return 0;
+  });
+  if (!child.forked) {
     outcome.possible = false;
     return outcome;
   }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (!becomeNobody()) {
-      ::_exit(kCannotTakeOnUser);
-    }
-    work();
-    std::string report;
-    for (const std::string& trace : tracesAt(2)) {
-      report += trace + '\n';
-    }
-    const bool written =
-        ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-    report.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  outcome.possible = !(WIFEXITED(status) && WEXITSTATUS(status) == kCannotTakeOnUser);
-  outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  outcome.level2Traces = linesOf(report);
+  outcome.possible = !(WIFEXITED(child.status) && WEXITSTATUS(child.status) == kCannotTakeOnUser);
+  outcome.ran = WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
+  outcome.level2Traces = linesOf(child.report);
   return outcome;
 }
 #endif
@@ -577,13 +603,7 @@ long peakResidentKiB() {
 // to the limit (a sanitizer refuses new threads after a fork).
 BoundedRemoval removeInBoundedChild(const std::string& path, rlim_t descriptorLimit) {
   BoundedRemoval removal;
-  int channel[2];
-  if (::pipe(channel) != 0) {
-    return removal;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
+  const ChildRun child = runInChild([&path, descriptorLimit](std::string& report) {
     ::alarm(kChildBoundSeconds);
     rlimit descriptors{};
     rlimit stack{};
@@ -592,29 +612,15 @@ BoundedRemoval removeInBoundedChild(const std::string& path, rlim_t descriptorLi
     descriptors.rlim_cur = descriptors.rlim_max = std::min(descriptorLimit, descriptors.rlim_max);
     stack.rlim_cur = std::min<rlim_t>(kStack, stack.rlim_max);
     if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0) {
-      ::_exit(1);
+      return 1;
     }
     const long before = peakResidentKiB();
     fileutils::removeDir(path);
-    std::string report = std::to_string(peakResidentKiB() - before) + '\n';
-    for (const std::string& trace : tracesAt(2)) {
-      report += trace + '\n';
-    }
-    const bool written =
-        ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-    report.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  removal.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::vector<std::string> lines = linesOf(report);
+    report = std::to_string(peakResidentKiB() - before) + '\n' + level2Report();
+    return 0;
+  });
+  removal.ran = child.forked && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
+  std::vector<std::string> lines = linesOf(child.report);
   if (removal.ran && !lines.empty()) {
     removal.memoryKiB = std::stol(lines.front());
     removal.level2Traces.assign(lines.begin() + 1, lines.end());
