@@ -3,28 +3,34 @@
 
 #include "fileutils.h"
 
-#include <boost/filesystem/directory.hpp>
+#include <algorithm>
+#include <boost/core/noncopyable.hpp>
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/file_status.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 #include <cerrno>
+#include <cstddef>
 #include <exception>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstdint>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/core/noncopyable.hpp>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <set>
-#include <utility>
-#include <vector>
 #endif
 
 #include "interfaces/reporting.h"
@@ -37,6 +43,48 @@ namespace fs = boost::filesystem;
 constexpr const char* kSourceName = "dvcprx/morvek/dvcstatus/vosk_morvek/fileutils/src/fileutils";
 
 #define FILEUTILS_FUNCTION(name) "zel::dvcprx::vosk_morvek::" #name
+
+// The walk keeps the streams or handles of at most this many levels open, the
+// nearest ones; a level farther up is opened again when the walk comes back
+// to it. Whoever writes into the tree chooses its depth, so neither
+// descriptors, handles nor stack may grow with it.
+constexpr std::size_t kOpenLevels = 16;
+// Two: a level and the parent it is re-opened from.
+constexpr std::size_t kFewestOpenLevels = 2;
+std::size_t gOpenLevels = kOpenLevels;
+
+std::size_t openLevels() { return gOpenLevels; }
+
+boost::system::error_code systemError(int error) {
+  return boost::system::error_code(error, boost::system::system_category());
+}
+
+// The text the failed call would carry as a filesystem_error.
+std::string describeFailure(const char* operation, const fs::path& path, int error) {
+  return fs::filesystem_error(operation, path, systemError(error)).what();
+}
+
+// The walks' traces: a directory that could not be listed, and a directory
+// that could not be removed or re-opened.
+void traceListingFailureOf(const fs::path& directory, const char* operation, int error) {
+  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]",
+            describeFailure(operation, directory, error).c_str());
+}
+
+void traceRemovalFailure(const std::string& text) {
+  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
+}
+
+// The path of the level of that index (0: the top) in a walk's stack of
+// levels, each holding its name; built only when a trace needs it.
+template <typename Levels>
+fs::path pathOfLevelIn(const fs::path& top, const Levels& levels, std::size_t index) {
+  fs::path path = top;
+  for (std::size_t level = 1; level <= index; ++level) {
+    path /= levels[level].name;
+  }
+  return path;
+}
 
 // A link in the place of an entry. Boost reports a Windows junction as a
 // symbolic link and any other reparse point as a reparse file; each is
@@ -59,14 +107,361 @@ void removeLinkToDirectory(const fs::path& path) {
 
 #if defined(_WIN32)
 
-// Boost opens every entry as a handle relative to its directory's handle,
-// with reparse points opened as themselves, and clears the read-only
-// attribute through that handle before it removes the entry. It recurses
-// once per level, 176 bytes of stack a level in the 32-bit build: a 2 MiB
-// thread stack holds about 11,900 levels, fewer than path calls can make
-// (about 16,383) and far fewer than handle-relative creation can (no limit).
-// docs/architecture.md has the figures.
-void removeTree(const fs::path& path) { fs::remove_all(path); }
+// The walk below the directory it was given goes by handles, one name at a
+// time: every entry is opened relative to its directory's handle, reparse
+// points (symbolic links, junctions) as themselves, and whatever the handle
+// shows decides what is done with it, so a name swapped for a link while the
+// walk runs is removed as that link and never entered.
+constexpr ACCESS_MASK kEntryAccess =
+    DELETE | FILE_LIST_DIRECTORY | SYNCHRONIZE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr ACCESS_MASK kFileAccess =
+    DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kOpenAsItself =
+    FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);
+// What a first listing of a directory with no entries at all answers.
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
+constexpr FILE_INFORMATION_CLASS kIdBothDirectoryInformation =
+    static_cast<FILE_INFORMATION_CLASS>(37);
+
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE routine,
+                                               PVOID context, PIO_STATUS_BLOCK status,
+                                               PVOID information, ULONG length,
+                                               FILE_INFORMATION_CLASS kind, BOOLEAN singleEntry,
+                                               PUNICODE_STRING pattern, BOOLEAN restart);
+
+[[noreturn]] void failWith(const char* operation, const fs::path& path, DWORD error) {
+  throw fs::filesystem_error(operation, path, systemError(static_cast<int>(error)));
+}
+
+class Handle : private boost::noncopyable {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : mHandle(handle) {}
+  Handle(Handle&& other) noexcept : mHandle(std::exchange(other.mHandle, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(std::exchange(other.mHandle, INVALID_HANDLE_VALUE));
+    return *this;
+  }
+  ~Handle() { reset(); }
+
+  explicit operator bool() const { return mHandle != INVALID_HANDLE_VALUE && mHandle != nullptr; }
+  HANDLE get() const { return mHandle; }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (*this) {
+      ::CloseHandle(mHandle);
+    }
+    mHandle = handle;
+  }
+
+ private:
+  HANDLE mHandle = INVALID_HANDLE_VALUE;
+};
+
+// What a handle shows of its entry.
+struct Identity {
+  DWORD attributes = 0;
+  std::uint64_t id = 0;
+};
+
+bool identify(const Handle& handle, Identity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle.get(), &information)) {
+    return false;
+  }
+  identity.attributes = information.dwFileAttributes;
+  identity.id = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+  return true;
+}
+
+bool isPlainDirectory(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// The entry of that name in the directory, opened as itself; on failure the
+// Win32 error is in GetLastError.
+Handle openEntryAt(const Handle& parent, const std::wstring& name, ACCESS_MASK access) {
+  UNICODE_STRING objectName{};
+  objectName.Buffer = const_cast<PWSTR>(name.c_str());
+  objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  objectName.MaximumLength = objectName.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, parent.get(), nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS result =
+      ::NtOpenFile(&handle, access, &attributes, &status, kShareAll, kOpenAsItself);
+  if (!NT_SUCCESS(result)) {
+    ::SetLastError(::RtlNtStatusToDosError(result));
+    return Handle();
+  }
+  return Handle(handle);
+}
+
+// A directory entry is opened for listing too; a file or a link refuses
+// that right, so it is opened again without it.
+Handle openAnyEntryAt(const Handle& parent, const std::wstring& name) {
+  Handle entry = openEntryAt(parent, name, kEntryAccess);
+  return entry ? std::move(entry) : openEntryAt(parent, name, kFileAccess);
+}
+
+Handle openPath(const fs::path& path) {
+  return Handle(::CreateFileW(path.wstring().c_str(), kEntryAccess, kShareAll, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The read-only attribute binds even the owner: cleared through the handle.
+bool makeWritable(const Handle& handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    return true;
+  }
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) {
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  return ::SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// The entry goes when its handle closes.
+bool markForDeletion(const Handle& handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// The path of an entry, built only when a trace needs it.
+using PathOf = std::function<fs::path()>;
+
+void traceEntryFailure(const char* operation, const PathOf& path, DWORD error) {
+  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]",
+            describeFailure(operation, path(), static_cast<int>(error)).c_str());
+}
+
+// What became of one entry: removed, left where it is (traced), or a
+// directory opened and made writable, to be emptied and then removed.
+struct EntryOutcome {
+  bool left = false;
+  Handle directory;
+  std::uint64_t id = 0;
+};
+
+EntryOutcome keep() {
+  EntryOutcome outcome;
+  outcome.left = true;
+  return outcome;
+}
+
+EntryOutcome removeUnlessDirectory(Handle entry, const PathOf& path) {
+  Identity identity;
+  if (!identify(entry, identity)) {
+    traceEntryFailure("GetFileInformationByHandle", path, ::GetLastError());
+    return keep();
+  }
+  if (!makeWritable(entry, identity.attributes)) {
+    traceEntryFailure("SetFileInformationByHandle", path, ::GetLastError());
+    return keep();
+  }
+  if (isPlainDirectory(identity.attributes)) {
+    EntryOutcome outcome;
+    outcome.directory = std::move(entry);
+    outcome.id = identity.id;
+    return outcome;
+  }
+  if (!markForDeletion(entry)) {
+    traceEntryFailure("SetFileInformationByHandle", path, ::GetLastError());
+    return keep();
+  }
+  return {};
+}
+
+// One directory of the walk: its name in the level above, its file ID as
+// seen on the way down, and its handle while it is one of the nearest levels.
+struct Level {
+  std::wstring name;
+  std::uint64_t id = 0;
+  Handle handle;
+  // Entries tried and left here, skipped when the level is read again.
+  std::set<std::wstring> left;
+  bool ended = false;  // its listing failed: the rest of it is not visited
+};
+
+// Room for one listed entry with the longest name.
+constexpr std::size_t kListingBuffer = sizeof(FILE_ID_BOTH_DIR_INFO) + 256 * sizeof(wchar_t);
+
+// Empties a directory depth first without recursion: a stack of levels, each
+// holding a name and a file ID, and the handles of the nearest levels only.
+// A level whose handle was closed is re-opened by its file ID, the child's
+// handle naming the volume, and must be the directory seen on the way down;
+// if it is not, the walk stops there.
+class TreeRemoval : private boost::noncopyable {
+ public:
+  // The top is removed after it is emptied, or kept.
+  TreeRemoval(fs::path top, bool removeTop) : mTop(std::move(top)), mRemoveTop(removeTop) {}
+
+  void run(Handle top, std::uint64_t id) {
+    enter(std::wstring(), std::move(top), id);
+    while (!mLevels.empty()) {
+      if (!step()) {
+        return;
+      }
+    }
+  }
+
+ private:
+  bool step() {
+    Level& level = mLevels.back();
+    std::wstring name;
+    if (!nextEntry(level, name)) {
+      return leaveLevel();
+    }
+    const PathOf path = [this, &name] { return pathOf(name); };
+    Handle entry = openAnyEntryAt(level.handle, name);
+    if (!entry) {
+      traceEntryFailure("NtOpenFile", path, ::GetLastError());
+      level.left.insert(name);
+      return true;
+    }
+    EntryOutcome outcome = removeUnlessDirectory(std::move(entry), path);
+    if (outcome.left) {
+      level.left.insert(name);
+    } else if (outcome.directory) {
+      enter(name, std::move(outcome.directory), outcome.id);
+    }
+    return true;
+  }
+
+  // The next entry of the level not yet tried, one at a time: the handle
+  // keeps the place in the listing.
+  bool nextEntry(Level& level, std::wstring& name) {
+    alignas(8) unsigned char buffer[kListingBuffer];
+    while (!level.ended) {
+      IO_STATUS_BLOCK status{};
+      const NTSTATUS result =
+          NtQueryDirectoryFile(level.handle.get(), nullptr, nullptr, nullptr, &status, buffer,
+                               sizeof buffer, kIdBothDirectoryInformation, TRUE, nullptr, FALSE);
+      if (result == kNoMoreFiles || result == kNoSuchFile) {
+        return false;
+      }
+      if (!NT_SUCCESS(result)) {
+        traceListingFailure("NtQueryDirectoryFile", ::RtlNtStatusToDosError(result));
+        level.ended = true;
+        return false;
+      }
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer);
+      name.assign(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L".." && level.left.count(name) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void enter(const std::wstring& name, Handle directory, std::uint64_t id) {
+    if (mLevels.size() - mFirstOpen >= openLevels()) {
+      mLevels[mFirstOpen].handle.reset();
+      ++mFirstOpen;
+    }
+    mLevels.emplace_back();
+    Level& level = mLevels.back();
+    level.name = name;
+    level.id = id;
+    level.handle = std::move(directory);
+  }
+
+  // The nearest level is empty: it goes, and the walk goes on one level up.
+  bool leaveLevel() {
+    if (mLevels.size() == 1) {
+      if (mRemoveTop && !markForDeletion(mLevels.back().handle)) {
+        traceRemovalFailure(describeFailure("SetFileInformationByHandle", mTop,
+                                            static_cast<int>(::GetLastError())));
+      }
+      mLevels.pop_back();
+      return false;
+    }
+    if (mLevels.size() - 2 < mFirstOpen && !reopenParent()) {
+      return false;
+    }
+    Level child = std::move(mLevels.back());
+    mLevels.pop_back();
+    if (!markForDeletion(child.handle)) {
+      traceRemovalFailure(describeFailure("SetFileInformationByHandle", pathOf(child.name),
+                                          static_cast<int>(::GetLastError())));
+      mLevels.back().left.insert(child.name);
+    }
+    return true;
+  }
+
+  // The level above the nearest one, opened by the file ID seen on the way
+  // down, read again from its start.
+  bool reopenParent() {
+    const std::size_t index = mLevels.size() - 2;
+    Level& parent = mLevels[index];
+    FILE_ID_DESCRIPTOR descriptor{};
+    descriptor.dwSize = sizeof descriptor;
+    descriptor.Type = FileIdType;
+    descriptor.FileId.QuadPart = static_cast<LONGLONG>(parent.id);
+    Handle directory(::OpenFileById(mLevels.back().handle.get(), &descriptor, kEntryAccess,
+                                    kShareAll, nullptr,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    Identity identity;
+    if (!directory || !identify(directory, identity)) {
+      traceRemovalFailure(
+          describeFailure("OpenFileById", pathOfLevel(index), static_cast<int>(::GetLastError())));
+      return false;
+    }
+    if (identity.id != parent.id || !isPlainDirectory(identity.attributes)) {
+      traceRemovalFailure("Path: [" + pathOfLevel(index + 1).string() +
+                          "] was moved out of its directory during the removal: the removal "
+                          "stops there");
+      return false;
+    }
+    parent.handle = std::move(directory);
+    mFirstOpen = index;
+    return true;
+  }
+
+  void traceListingFailure(const char* operation, DWORD error) const {
+    traceListingFailureOf(pathOfLevel(mLevels.size() - 1), operation, static_cast<int>(error));
+  }
+
+  fs::path pathOfLevel(std::size_t index) const { return pathOfLevelIn(mTop, mLevels, index); }
+
+  fs::path pathOf(const std::wstring& entry) const {
+    return pathOfLevel(mLevels.size() - 1) / entry;
+  }
+
+  const fs::path mTop;
+  const bool mRemoveTop;
+  std::vector<Level> mLevels;
+  std::size_t mFirstOpen = 0;  // the levels above it have their handles closed
+};
+
+// Opens the path as itself and, when it is a plain directory, empties it and
+// with removeTop removes it too; anything else there is left alone.
+void walkTree(const fs::path& path, bool removeTop) {
+  Handle top = openPath(path);
+  if (!top) {
+    failWith("CreateFileW", path, ::GetLastError());
+  }
+  Identity identity;
+  if (!identify(top, identity)) {
+    failWith("GetFileInformationByHandle", path, ::GetLastError());
+  }
+  if (!isPlainDirectory(identity.attributes)) {
+    return;
+  }
+  if (!makeWritable(top, identity.attributes)) {
+    failWith("SetFileInformationByHandle", path, ::GetLastError());
+  }
+  TreeRemoval(path, removeTop).run(std::move(top), identity.id);
+}
+
+void removeTree(const fs::path& path) { walkTree(path, true); }
 
 #else
 
@@ -77,22 +472,8 @@ constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kWritableDirectory = S_IRWXU;
 constexpr mode_t kWritableFile = S_IRUSR | S_IWUSR;
 
-// The walk keeps the streams of at most this many levels open, the nearest
-// ones; a level farther up is read again through ".." from its child when the
-// walk comes back to it. Whoever writes into the tree chooses its depth, so
-// neither descriptors nor stack may grow with it.
-constexpr std::size_t kOpenLevels = 16;
-
 [[noreturn]] void fail(const char* operation, const fs::path& path) {
-  throw fs::filesystem_error(operation, path,
-                             boost::system::error_code(errno, boost::system::system_category()));
-}
-
-// The text the failed call would carry as a filesystem_error.
-std::string describeFailure(const char* operation, const fs::path& path, int error) {
-  return fs::filesystem_error(operation, path,
-                              boost::system::error_code(error, boost::system::system_category()))
-      .what();
+  throw fs::filesystem_error(operation, path, systemError(errno));
 }
 
 class Descriptor : private boost::noncopyable {
@@ -291,7 +672,7 @@ class TreeRemoval : private boost::noncopyable {
   }
 
   void enter(const std::string& name, Descriptor directory) {
-    if (mLevels.size() - mFirstOpen >= kOpenLevels) {
+    if (mLevels.size() - mFirstOpen >= openLevels()) {
       mLevels[mFirstOpen].entries.reset();
       ++mFirstOpen;
     }
@@ -374,23 +755,11 @@ class TreeRemoval : private boost::noncopyable {
     return true;
   }
 
-  void traceListingFailure(const char* operation, int error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]",
-              describeFailure(operation, pathOfLevel(mLevels.size() - 1), error).c_str());
+  void traceListingFailure(const char* operation, int error) const {
+    traceListingFailureOf(pathOfLevel(mLevels.size() - 1), operation, error);
   }
 
-  static void traceRemovalFailure(const std::string& text) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
-  }
-
-  // The path of the level of that index (0: the top).
-  fs::path pathOfLevel(std::size_t index) const {
-    fs::path path = mTop;
-    for (std::size_t level = 1; level <= index; ++level) {
-      path /= mLevels[level].name;
-    }
-    return path;
-  }
+  fs::path pathOfLevel(std::size_t index) const { return pathOfLevelIn(mTop, mLevels, index); }
 
   fs::path pathOf(const std::string& entry) const {
     return pathOfLevel(mLevels.size() - 1) / entry;
@@ -421,6 +790,10 @@ void removeTree(const fs::path& given) {
 #endif
 
 }  // namespace
+
+void setOpenLevelsForTesting(std::size_t levels) {
+  gOpenLevels = levels == 0 ? kOpenLevels : std::max(levels, kFewestOpenLevels);
+}
 
 bool existsDir(const std::string& path) {
   try {
@@ -466,11 +839,9 @@ void removeDir(const fs::path& path) {
 
 void emptyDir(const fs::path& path) {
   try {
-    if (!fs::is_directory(fs::symlink_status(path))) {
-      return;
-    }
-    for (fs::directory_iterator entry(path), end; entry != end; ++entry) {
-      removeNode(entry->path());
+    // Missing, not a directory, or a link: nothing of the tree to empty.
+    if (fs::is_directory(fs::symlink_status(path))) {
+      walkTree(path, false);
     }
   } catch (const std::exception& error) {
     VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <string>
 
 // Directory helpers over Boost.Filesystem. None of them raises: every error
@@ -28,5 +29,9 @@ void emptyDir(const boost::filesystem::path& path);
 
 // Removes one entry: a file, a link, or a directory with its contents.
 void removeNode(const boost::filesystem::path& path);
+
+// For tests: the removal walks keep the streams or handles of at most that
+// many levels open (at least two); 0 restores the default.
+void setOpenLevelsForTesting(std::size_t levels);
 
 }  // namespace zel::dvcprx::vosk_morvek

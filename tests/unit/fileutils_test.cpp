@@ -487,6 +487,71 @@ TEST_F(FileUtilsTest, EmptyDirOfALinkToADirectoryLeavesTheLinkAndItsTargetAloneS
   EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
 }
 
+class BoundedWalkTest : public FileUtilsTest {
+ protected:
+  void TearDown() override {
+    fileutils::setOpenLevelsForTesting(0);
+    FileUtilsTest::TearDown();
+  }
+};
+
+// A chain of `depth` directories named "d" below `top`, made by path, so
+// short enough for path calls everywhere: every tenth level also holds a
+// read-only file and is itself read-only, as is the deepest.
+void makeReadOnlyChain(const fs::path& top, std::size_t depth) {
+  std::vector<fs::path> readOnly;
+  fs::path level = top;
+  for (std::size_t index = 1; index <= depth; ++index) {
+    level /= "d";
+    makeDirectory(level);
+    if (index % 10 == 0 || index == depth) {
+      writeFile(level / "read-only", 0444);
+      readOnly.push_back(level);
+    }
+  }
+  // Deepest first: a directory is still writable while its children change.
+  for (auto directory = readOnly.rbegin(); directory != readOnly.rend(); ++directory) {
+    setPermissions(*directory, 0555);
+  }
+}
+
+// With only two levels open at a time, each level on the way up is opened
+// again from its child and must prove to be the one gone down through; with
+// the default, a chain longer than it is deep in open levels.
+TEST_F(BoundedWalkTest, RemoveDirAndEmptyDirRemoveAChainDeeperThanTheLevelsTheyKeepOpen) {
+  struct Case {
+    const char* what;
+    std::size_t openLevels;  // 0: the default
+    std::size_t depth;
+    bool keepTop;
+  } const cases[] = {
+      {"removeDir, two levels open, 40 deep", 2, 40, false},
+      {"emptyDir, two levels open, 40 deep", 2, 40, true},
+      {"removeDir, the default levels open, 300 deep", 0, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fileutils::setOpenLevelsForTesting(c.openLevels);
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "beside", 0444);
+    makeReadOnlyChain(tree, c.depth);
+
+    if (c.keepTop) {
+      fileutils::emptyDir(tree);
+    } else {
+      fileutils::removeDir(tree);
+    }
+
+    EXPECT_EQ(fs::exists(fs::symlink_status(tree)), c.keepTop);
+    if (c.keepTop) {
+      EXPECT_TRUE(fs::is_empty(tree));
+      fs::remove(tree);
+    }
+    EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+  }
+}
+
 #if !defined(_WIN32)
 class SwappingFileUtilsTest : public FileUtilsTest {
  protected:
