@@ -42,8 +42,6 @@ namespace fs = boost::filesystem;
 
 constexpr const char* kSourceName = "dvcprx/morvek/dvcstatus/vosk_morvek/fileutils/src/fileutils";
 
-#define FILEUTILS_FUNCTION(name) "zel::dvcprx::vosk_morvek::" #name
-
 // The walk keeps the streams or handles of at most this many levels open, the
 // nearest ones; a level farther up is opened again when the walk comes back
 // to it. Whoever writes into the tree chooses its depth, so neither
@@ -67,12 +65,12 @@ std::string describeFailure(const char* operation, const fs::path& path, int err
 // The walks' traces: a directory that could not be listed, and a directory
 // that could not be removed or re-opened.
 void traceListingFailureOf(const fs::path& directory, const char* operation, int error) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]",
+  VM_TRACE2(VM_SITE(VM_FUNCTION(emptyDir)), "ERROR: [%s]",
             describeFailure(operation, directory, error).c_str());
 }
 
 void traceRemovalFailure(const std::string& text) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
 }
 
 // The path of the level of that index (0: the top) in a walk's stack of
@@ -100,7 +98,7 @@ void removeLinkToDirectory(const fs::path& path) {
     return;
   }
   fs::remove(path);
-  VM_TRACE3(VM_SITE(FILEUTILS_FUNCTION(removeDir)),
+  VM_TRACE3(VM_SITE(VM_FUNCTION(removeDir)),
             "Path: [%s] is a link to a directory: the link removed, its target kept",
             path.string().c_str());
 }
@@ -238,7 +236,7 @@ bool markForDeletion(const Handle& handle) {
 using PathOf = std::function<fs::path()>;
 
 void traceEntryFailure(const char* operation, const PathOf& path, DWORD error) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]",
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]",
             describeFailure(operation, path(), static_cast<int>(error)).c_str());
 }
 
@@ -543,12 +541,12 @@ bool isDotOrDotDot(const char* name) {
 using PathOf = std::function<fs::path()>;
 
 void traceNotWritable(const PathOf& path, int error) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]",
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]",
             path().string().c_str(), error);
 }
 
 void traceEntryFailure(const char* operation, const PathOf& path, int error) {
-  VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]",
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]",
             describeFailure(operation, path(), error).c_str());
 }
 
@@ -799,7 +797,7 @@ bool existsDir(const std::string& path) {
   try {
     return fs::is_directory(fs::status(fs::path(path)));
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(existsDir)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(existsDir)), "ERROR: [%s]", error.what());
     return false;
   }
 }
@@ -808,13 +806,13 @@ void createDir(const std::string& path) {
   try {
     const fs::path directory(path);
     if (fs::is_directory(fs::status(directory))) {
-      VM_TRACE3(VM_SITE(FILEUTILS_FUNCTION(createDir)), "Path: [%s] already exists", path.c_str());
+      VM_TRACE3(VM_SITE(VM_FUNCTION(createDir)), "Path: [%s] already exists", path.c_str());
       return;
     }
-    VM_TRACE3(VM_SITE(FILEUTILS_FUNCTION(createDir)), "Path: [%s] being created", path.c_str());
+    VM_TRACE3(VM_SITE(VM_FUNCTION(createDir)), "Path: [%s] being created", path.c_str());
     fs::create_directory(directory);
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(createDir)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(createDir)), "ERROR: [%s]", error.what());
   }
 }
 
@@ -831,7 +829,7 @@ void removeDir(const fs::path& path) {
       removeTree(path);
     }
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeDir)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(removeDir)), "ERROR: [%s]", error.what());
   }
 }
 
@@ -844,7 +842,7 @@ void emptyDir(const fs::path& path) {
       walkTree(path, false);
     }
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
   }
 }
 
@@ -856,7 +854,7 @@ void removeNode(const fs::path& path) {
     }
     fs::remove(path);
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
   }
 }
 
@@ -874,7 +872,7 @@ void emptyDir(const fs::path& path) {
     }
     TreeRemoval(path, -1).run(std::string(), std::move(directory));
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(emptyDir)), "ERROR: [%s]", error.what());
   }
 }
 
@@ -889,7 +887,7 @@ void removeNode(const fs::path& given) {
       TreeRemoval(path, parent.get()).run(name, std::move(outcome.directory));
     }
   } catch (const std::exception& error) {
-    VM_TRACE2(VM_SITE(FILEUTILS_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
+    VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]", error.what());
   }
 }
 
