@@ -89,9 +89,10 @@ std::vector<Step> parseSteps(const YAML::Node& list, const StepContext& context)
 
 namespace {
 
+// Either separator on Windows, where a scenario may be named by its native path.
 std::string directoryOf(const std::string& fileName) {
-  const auto slash = fileName.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash);
+  const std::string directory = std::filesystem::path(fileName).parent_path().string();
+  return directory.empty() ? std::string(".") : directory;
 }
 
 Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
