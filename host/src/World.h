@@ -96,6 +96,9 @@ class IWorld {
 
   // What crossed the boundaries since the last take.
   virtual std::vector<SinkCall> takeSinkCalls() = 0;
+  // The calls the connector made on its access since the last take, each as
+  // "name(arguments)".
+  virtual std::vector<std::string> takeConnectorCalls() = 0;
   virtual std::vector<Record> takeRecords() = 0;
 
   // Delivers every pending notification, so the next step sees its effects.
