@@ -29,7 +29,8 @@ class ScratchFolder {
   ScratchFolder() {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && mPath.empty(); ++attempt) {
-      auto candidate = fs::temp_directory_path() / ("remaccess-host-run-" + std::to_string(random()));
+      auto candidate =
+          fs::temp_directory_path() / ("remaccess-host-run-" + std::to_string(random()));
       if (fs::create_directory(candidate)) {
         fs::permissions(candidate, fs::perms::owner_all);
         mPath = candidate;
@@ -76,8 +77,9 @@ std::string lastLines(const std::string& text, std::size_t count) {
 std::vector<std::string> childArguments(const Scenario& scenario, const RunOptions& options,
                                         const std::string& reportFile,
                                         const std::string& recordFile) {
-  std::vector<std::string> arguments{"--module", options.libraryPath, "--connector",
-                                     options.connectorPath, kIsolatedReportOption, reportFile};
+  std::vector<std::string> arguments{
+      "--module", options.libraryPath, "--connector", options.connectorPath, kIsolatedReportOption,
+      reportFile};
   std::string levels;
   for (const int level : options.traceLevels) {
     levels += (levels.empty() ? "" : ",") + std::to_string(level);
@@ -143,9 +145,9 @@ ScenarioReport runIsolated(const Scenario& scenario, const RunOptions& options,
   const auto reportFile = folder.file("report.json");
   const auto errorFile = folder.file("stderr.txt");
   const auto started = std::chrono::steady_clock::now();
-  const auto end = runChild(executablePath(),
-                            childArguments(scenario, options, reportFile, recordFile), errorFile,
-                            std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+  const auto end =
+      runChild(executablePath(), childArguments(scenario, options, reportFile, recordFile),
+               errorFile, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
   const auto errors = contentsOf(errorFile);
   std::cerr << errors << std::flush;
   ScenarioReport report;

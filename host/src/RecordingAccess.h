@@ -56,7 +56,8 @@ class RecordingAccess : public zel::dvcprx::vosk_morvek::IRemAccess {
   void sendAllDynamicDeviceSettings() override;
   void disableEngineScannerSettings() override;
   int getDFDErrorLocation() override;
-  void setDFDSettingsSink(std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> sink) override;
+  void setDFDSettingsSink(
+      std::shared_ptr<zel::dvcprx::vosk_morvek::IDFDSettingsSink> sink) override;
   void sendAllDFDSettings() override;
   bool getEnvelopeKitInstalled() override;
   std::string getAutoFirmwareUpgradeBundleName() override;

@@ -173,8 +173,19 @@ bool DfdSink::setDFDSetting(int setting, int value) {
 
 }  // namespace team
 
+// The connector lives while its holders keep it (the bench does for the
+// scenario), so that it is destroyed, its thread joined, when they let go of
+// it and not while its library is being unloaded: on Windows that runs under
+// the loader lock, where joining a thread never ends.
 std::shared_ptr<zel::dvcprx::vosk_morvek::IVoskMorvekConnector>
 zel::dvcprx::vosk_morvek::IVoskMorvekConnector::getConnector() {
-  static const auto connector = std::make_shared<team::Connector>();
+  static std::mutex mutex;
+  static std::weak_ptr<team::Connector> instance;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto connector = instance.lock();
+  if (!connector) {
+    connector = std::make_shared<team::Connector>();
+    instance = connector;
+  }
   return connector;
 }
