@@ -686,11 +686,6 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The directory descriptors of the tree that the process holds now.
 std::size_t openDirectoriesUnder(const fs::path& tree) {
   std::size_t count = 0;
