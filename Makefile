@@ -18,7 +18,7 @@ INSTRUCTION_RUNS ?= 100
 CALLGRIND_DIR = build-bench/callgrind
 
 .PHONY: all help deps build test demo test-asan test-tsan fuzz bench bench-build bench-instructions \
-        bench-chart test-windows docs package clean format lint
+        bench-doc bench-chart test-windows docs package clean format lint
 
 all: build
 
@@ -94,9 +94,11 @@ bench: bench-build ## the benchmarks in time, ending in one table; raw rows in b
 	@build-bench/bin/remaccess_bench $(BENCH_ARGS) $(BENCH_OUT)
 
 # One run under Callgrind (instrumentation off but between the client
-# requests), one more of the loaded module library, then the dumps read back into build-bench/instructions.json; the
-# same run writes the table into docs/performance.md (between the markers of
-# its generated part) and draws docs/performance-growth.png.
+# requests), one more of the loaded module library, then the dumps read back:
+# the table on the console, build-bench/instructions.json and the chart
+# build-bench/performance-growth.png, all in the build tree (CI runs it on a
+# checkout it must leave as it found it). make bench-doc puts the same table
+# and chart into docs/.
 bench-instructions: bench-build ## instructions per operation under Callgrind (build-bench/instructions.json)
 	@rm -rf $(CALLGRIND_DIR) && mkdir -p $(CALLGRIND_DIR)
 	@valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
@@ -108,9 +110,18 @@ bench-instructions: bench-build ## instructions per operation under Callgrind (b
 	  build-bench/bin/remaccess_bench_loaded --instructions=$(INSTRUCTION_RUNS) \
 	  >$(CALLGRIND_DIR)/valgrind-loaded.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind-loaded.log; exit 1; }
 	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
-	  --instructions-out=build-bench/instructions.json --instructions-doc=docs/performance.md
+	  --instructions-out=build-bench/instructions.json
 	@scripts/install-deps.sh gnuplot jq
-	@bench/chart.sh build-bench/instructions.json docs/performance-growth.png
+	@bench/chart.sh build-bench/instructions.json build-bench/performance-growth.png
+
+# The table of the last bench-instructions run into docs/performance.md
+# (between the markers of its generated part) and its chart into docs/: the
+# one target that rewrites the documents.
+bench-doc: bench-instructions ## bench-instructions, then its table and chart into docs/performance.md
+	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
+	  --instructions-out=build-bench/instructions.json --instructions-doc=docs/performance.md >/dev/null
+	@cp build-bench/performance-growth.png docs/performance-growth.png
+	@echo "Written to docs/performance.md and docs/performance-growth.png"
 
 # The chart of cost against model size in docs/, from build-bench/instructions.json.
 bench-chart: ## docs/performance-growth.png from build-bench/instructions.json (gnuplot)
