@@ -18,7 +18,7 @@ INSTRUCTION_RUNS ?= 100
 CALLGRIND_DIR = build-bench/callgrind
 
 .PHONY: all help deps build test demo test-asan test-tsan test-assertions fuzz bench bench-build \
-        bench-instructions bench-doc bench-chart test-windows docs package clean format lint
+        bench-clang bench-instructions bench-doc bench-chart test-windows docs package clean format lint
 
 all: build
 
@@ -98,6 +98,17 @@ bench-build: deps ## release build of the benchmarks (build-bench/)
 	@scripts/install-deps.sh valgrind
 	@cmake --preset bench $(CONFIGURE_OPTIONS) >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
+
+# The benchmark binary built with Clang as well, and its call comparison run:
+# a construct the two compilers read apart (a braced list of one element)
+# changes what the benchmarks measure, and that comparison sees it.
+bench-clang: deps ## the benchmarks built with Clang (build-bench-clang/), their call comparison run
+	@scripts/install-deps.sh clang
+	@cmake --preset bench-clang $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset bench-clang -j $(JOBS)
+	@build-bench-clang/bin/remaccess_bench --call-trace >build-bench-clang/call-trace.log || \
+	  { cat build-bench-clang/call-trace.log; exit 1; }
+	@tail -n 1 build-bench-clang/call-trace.log
 
 bench: bench-build ## the benchmarks in time, ending in one table; raw rows in build-bench/bench.json
 	@build-bench/bin/remaccess_bench $(BENCH_ARGS) $(BENCH_OUT)
@@ -182,4 +193,4 @@ lint: build ## clang-format check and clang-tidy over every source the build com
 	  { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean: ## remove every build tree
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-assertions build-bench build-fuzz build-windows
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-assertions build-bench build-bench-clang build-fuzz build-windows

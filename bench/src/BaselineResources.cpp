@@ -22,7 +22,6 @@ namespace {
 using zel::ctlrsvc::persistlib::AttributeItemByPath;
 using zel::ctlrsvc::persistlib::Resource;
 using namespace zel::iface::tepi;
-using zel::dvcprx::vosk_morvek::TONER_LEVEL_NORMAL;
 using zel::dvcprx::vosk_morvek::TonerLevel;
 
 constexpr const char* kSource = "bench/src/BaselineResources";
