@@ -1,6 +1,6 @@
 # Front door of the build. Every target installs what is missing first. The
 # build trees are those of CMakePresets.json (build, build-asan, build-tsan,
-# build-bench, build-fuzz, build-windows), so an IDE that opens a preset and
+# build-assertions, build-bench, build-fuzz, build-windows), so an IDE that opens a preset and
 # the command line build the same tree. `make help` lists the targets.
 BUILD_DIR := build
 # Empty: the preset's build type (RelWithDebInfo; Release for bench, windows).
@@ -17,7 +17,7 @@ BENCH_OUT = --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 INSTRUCTION_RUNS ?= 100
 CALLGRIND_DIR = build-bench/callgrind
 
-.PHONY: all help deps build test demo test-asan test-tsan fuzz bench bench-build bench-instructions \
+.PHONY: all help deps build test demo test-asan test-tsan test-assertions fuzz bench bench-build bench-instructions \
         bench-chart test-windows docs package clean format lint
 
 all: build
@@ -60,6 +60,15 @@ test-tsan: deps ## every test under ThreadSanitizer (build-tsan/)
 	@cmake --preset tsan $(CONFIGURE_OPTIONS) >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+
+# The unit tests with the standard library's checked containers and
+# iterators (build-assertions/): an index one past a vector's end aborts the
+# test, where the plain and the sanitizer builds read the vector's spare
+# capacity unseen.
+test-assertions: deps ## the unit tests built with -D_GLIBCXX_ASSERTIONS (build-assertions/)
+	@cmake --preset assertions $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset assertions -j $(JOBS)
+	@ctest --preset assertions -j $(JOBS)
 
 # libFuzzer targets, built with clang in their own tree and run one after the
 # other, each for FUZZ_SECONDS from its seed corpus. New inputs go to the build
@@ -162,4 +171,4 @@ lint: build ## clang-format check and clang-tidy over every source the build com
 	  { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean: ## remove every build tree
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-bench build-fuzz build-windows
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-assertions build-bench build-fuzz build-windows

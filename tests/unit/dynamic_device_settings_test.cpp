@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@ using dml::dus::control::RecordKind;
 using zel::ctlrsvc::persistlib::PersistError;
 using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::DynamicDeviceSettings;
+using zel::dvcprx::vosk_morvek::DynamicSettingTable;
 using zel::dvcprx::vosk_morvek::FatalError;
 using zel::dvcprx::vosk_morvek::IDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::RemLin;
@@ -135,6 +137,36 @@ TEST_F(DynamicDeviceSettingsTest, EachChangeReachesTheSinkAsTheTableAndTheResour
     EXPECT_EQ(afterChange(resourceNamed(c.resource), c.attribute, c.value), c.calls);
     EXPECT_EQ(settingTraces(), c.traces);
   }
+}
+
+// Every attribute number outside the table, from below its first to well past
+// its last, is ignored with its trace and sends nothing; the look-up of an
+// attribute's entries reads nothing outside the table (which the build with
+// the standard library's assertions checks).
+TEST_F(DynamicDeviceSettingsTest, EveryAttributeOutsideTheTableIsIgnored) {
+  const int last = static_cast<int>(DynamicSettingTable.rbegin()->first);
+  std::vector<int> swept = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  for (int number = -1; number <= 2 * last; ++number) {
+    if (DynamicSettingTable.count(static_cast<RemAttributeIDEnum>(number)) == 0) {
+      swept.push_back(number);
+    }
+  }
+  DynamicDeviceSettings settings(mSink, true);
+  mSink->log().clear();
+  dml::dus::control::clearRecords();
+
+  std::vector<int> taken;
+  std::vector<std::string> expectedTraces;
+  for (const int number : swept) {
+    if (settings.sendOne(static_cast<RemAttributeIDEnum>(number), 1)) {
+      taken.push_back(number);
+    }
+    expectedTraces.push_back("Ignored setting " + std::to_string(number));
+  }
+
+  EXPECT_EQ(taken, std::vector<int>{});
+  EXPECT_EQ(mSink->log().take(), Calls{});
+  EXPECT_EQ(settingTraces(), expectedTraces);
 }
 
 TEST_F(DynamicDeviceSettingsTest, GradationIsReadBackFromTheModelNotTakenFromTheNotification) {

@@ -226,19 +226,41 @@ TEST_F(RemDFDSettingsTest, ChangeBeforeTheFullSendIsOnlyTracedAsIgnored) {
   EXPECT_EQ(traces[0].component, kComponent);
 }
 
-TEST_F(RemDFDSettingsTest, ChangeBySetValueMethod2IsIgnoredAlsoAfterTheFullSend) {
+// Only the engine's own changes (method 2) go back unsent; every other
+// method, the unknown one and those above 2 included, is forwarded.
+TEST_F(RemDFDSettingsTest, AfterTheFullSendOnlyChangesBySetValueMethod2AreIgnored) {
+  struct Case {
+    ei::SetValueMethodEnum method;
+    std::vector<SinkCall> sent;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {ei::SET_VALUE_METHOD_UNKNOWN,
+       {dfdSetting(44, 250)},
+       "Received REM update, sending update to engine [dfd_in_velocity = 250]"},
+      {ei::SET_VALUE_METHOD_OPERATOR,
+       {dfdSetting(44, 251)},
+       "Received REM update, sending update to engine [dfd_in_velocity = 251]"},
+      {ei::SET_VALUE_METHOD_ENGINE,
+       {},
+       "Ignoring REM update [mInitialized=1, SetValueMethod=2, name=dfd_in_velocity, value=252]"},
+      {ei::SET_VALUE_METHOD_DEFAULT,
+       {dfdSetting(44, 253)},
+       "Received REM update, sending update to engine [dfd_in_velocity = 253]"},
+  };
   addSomeItems();
   create();
   mSettings->sendAllDFDSettings();
   sent();
-  dus::clearRecords();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SetValueMethod " + std::to_string(c.method));
+    dus::clearRecords();
 
-  changeAndWait("dfd_in_velocity", 250, ei::SET_VALUE_METHOD_ENGINE);
+    changeAndWait("dfd_in_velocity", 250 + c.method, c.method);
 
-  EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 2),
-            std::vector<std::string>{"Ignoring REM update [mInitialized=1, SetValueMethod=2, "
-                                     "name=dfd_in_velocity, value=250]"});
+    EXPECT_EQ(sent(), c.sent);
+    EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 2), std::vector<std::string>{c.trace});
+  }
 }
 
 TEST_F(RemDFDSettingsTest, NonNumericItemAfterTheFullSendIsAFatalErrorAndSendsNothing) {

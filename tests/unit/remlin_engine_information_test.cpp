@@ -84,6 +84,34 @@ TEST_F(RemLinEngineInformationTest, PaperOutputPathNamesTheOutputFirstAndTheItem
   EXPECT_EQ(mModule->getEngineInformationValue(L"sheets_delivered"), 7);
 }
 
+// A write builds the value it stores before it looks the item up: when that
+// first call of the persistence fails, the value's construction is already traced.
+TEST_F(RemLinEngineInformationTest, AWriteBuildsItsValueBeforeTheLookUp) {
+  struct Case {
+    const char* operation;
+    void (*write)(RemLin& module);
+  };
+  const Case cases[] = {
+      {"setEngineInformationValue",
+       [](RemLin& m) { m.setEngineInformationValue(L"engine_speed", 5); }},
+      {"setPaperOutputEngineInformationValue",
+       [](RemLin& m) {
+         m.setPaperOutputEngineInformationValue(L"stacker2", L"sheets_delivered", 5);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    dus::clearRecords();
+    persist::failAtCall(1);
+
+    EXPECT_THROW(c.write(*mModule), zel::ctlrsvc::persistlib::PersistError);
+
+    persist::failAtCall(0);
+    EXPECT_EQ(messagesOf(dus::RecordKind::Trace, 3),
+              std::vector<std::string>{" Constructor(int) 5"});
+  }
+}
+
 struct NarrowingCase {
   const char* label;
   std::wstring name;
