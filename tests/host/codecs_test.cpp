@@ -4,8 +4,10 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <string>
+#include <vector>
 
 #include "Codecs.h"
+#include "InterfaceOperations.h"
 #include "Operations.h"
 #include "ScenarioError.h"
 
@@ -121,6 +123,7 @@ TEST(OperationsTest, TheTableHoldsTheInterfaceInItsOrder) {
   EXPECT_EQ(table.back().name, "getKoltraDieConfiguration");
   EXPECT_EQ(findOperation("getTrays"), &table[25]);
   EXPECT_EQ(findOperation("getTray"), nullptr);
+  EXPECT_EQ(operationNames(), vm::test::interfaceOperations());
 }
 
 TEST(OperationsTest, ExpectedResultsAreComparedInTheirCanonicalForm) {

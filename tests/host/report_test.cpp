@@ -175,6 +175,11 @@ TEST(ReportTest, TheStructureCheckFindsWhatCiServersWouldMisread) {
        "tests=\"1\" failures=\"0\" errors=\"0\" time=\"0\"><testcase name=\"c\" classname=\"a\" "
        "file=\"a.yaml\" line=\"1\"/></testsuite></testsuites>",
        "testsuite 1, testcase 1: no time in seconds"},
+      {"<testsuites tests=\"1\" failures=\"1\" errors=\"0\" time=\"0\"><testsuite name=\"s\" "
+       "tests=\"1\" failures=\"1\" errors=\"0\" time=\"0\"><testcase name=\"c\" classname=\"a\" "
+       "file=\"a.yaml\" line=\"1\" time=\"0\"><failure message=\"m\"/></testcase></testsuite>"
+       "</testsuites>",
+       "testsuite 1, testcase 1: a failure without a type"},
   };
   for (const auto& testCase : cases) {
     const auto faults = test::junitFaults(testCase.xml);

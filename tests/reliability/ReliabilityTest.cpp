@@ -58,21 +58,6 @@ std::vector<ConnectorCall> persistenceCalls() {
        [](IRemAccess& a) {
          a.getPaperOutputEngineInformationValue(L"stacker2", L"sheets_delivered");
        }},
-      {"getTrays", [](IRemAccess& a) { a.getTrays(); }},
-      {"setTray", [](IRemAccess& a) { a.setTray(1, loadedTray()); }},
-      {"getReplacementLevel",
-       [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_TONER_YELLOW); }},
-      {"setReplacementLevel",
-       [](IRemAccess& a) {
-         a.setReplacementLevel(CONSUMABLE_TONER_BLACK,
-                               zel::dvcprx::vosk_morvek::TONER_LEVEL_NEAR_EMPTY);
-       }},
-      {"getDeathMensSwitchState", [](IRemAccess& a) { a.getDeathMensSwitchState(); }},
-      {"setDeathMensSwitchState",
-       [](IRemAccess& a) {
-         a.setDeathMensSwitchState(zel::dvcprx::vosk_morvek::DEATH_MENS_SWITCH_INACTIVE);
-       }},
-      {"getKoltraDieConfiguration", [](IRemAccess& a) { a.getKoltraDieConfiguration(); }},
       {"getEngineLoggingEnabled", [](IRemAccess& a) { a.getEngineLoggingEnabled(); }},
       {"getDFDErrorLocation", [](IRemAccess& a) { a.getDFDErrorLocation(); }},
       {"getEnvelopeKitInstalled", [](IRemAccess& a) { a.getEnvelopeKitInstalled(); }},
@@ -96,9 +81,33 @@ std::vector<ConnectorCall> persistenceCalls() {
        }},
       {"getDateTimeLastAutoGradationAdjustment",
        [](IRemAccess& a) { a.getDateTimeLastAutoGradationAdjustment(); }},
+      {"getTrays", [](IRemAccess& a) { a.getTrays(); }},
+      {"setTray", [](IRemAccess& a) { a.setTray(1, loadedTray()); }},
+      {"getReplacementLevel",
+       [](IRemAccess& a) { a.getReplacementLevel(CONSUMABLE_TONER_YELLOW); }},
+      {"setReplacementLevel",
+       [](IRemAccess& a) {
+         a.setReplacementLevel(CONSUMABLE_TONER_BLACK,
+                               zel::dvcprx::vosk_morvek::TONER_LEVEL_NEAR_EMPTY);
+       }},
+      {"getDeathMensSwitchState", [](IRemAccess& a) { a.getDeathMensSwitchState(); }},
+      {"setDeathMensSwitchState",
+       [](IRemAccess& a) {
+         a.setDeathMensSwitchState(zel::dvcprx::vosk_morvek::DEATH_MENS_SWITCH_INACTIVE);
+       }},
       {"getHighVolumeModeEnabled", [](IRemAccess& a) { a.getHighVolumeModeEnabled(); }},
       {"getLongSheetsSupported", [](IRemAccess& a) { a.getLongSheetsSupported(); }},
       {"setLongSheetsSupported", [](IRemAccess& a) { a.setLongSheetsSupported(false); }},
+      {"getKoltraDieConfiguration", [](IRemAccess& a) { a.getKoltraDieConfiguration(); }},
+  };
+}
+
+std::vector<ConnectorCall> dynamicSettingsCalls() {
+  return {
+      {"sendAllDynamicDeviceSettings", [](IRemAccess& a) { a.sendAllDynamicDeviceSettings(); }},
+      {"disableEngineScannerSettings", [](IRemAccess& a) { a.disableEngineScannerSettings(); }},
+      {"setShiftingOffset", [](IRemAccess& a) { a.setShiftingOffset(-7); }},
+      {"setHighVolumeModeEnabled", [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); }},
   };
 }
 

@@ -1,5 +1,5 @@
 // The reliability tests' fixture: a registered module on the reliability
-// model, and every connector call that reaches the persistence client.
+// model, and the connector calls the fault-injection tests make.
 #pragma once
 
 #include <functional>
@@ -23,9 +23,15 @@ struct ConnectorCall {
 
 inline void PrintTo(const ConnectorCall& call, std::ostream* out) { *out << call.name; }
 
-// Every IRemAccess operation of this build that reaches the persistence
-// client, each once.
+// The two lists of the fault-injection tests, each in the interface's order
+// (tests/reliability/operation_lists_test.cpp checks them against
+// IRemAccess.h). Every IRemAccess operation that reaches the persistence
+// client on its own, each once:
 std::vector<ConnectorCall> persistenceCalls();
+// The operations that go to the engine through the dynamic-settings object,
+// called with a sink installed; the model holds a shifting offset of 4 and
+// high volume mode off.
+std::vector<ConnectorCall> dynamicSettingsCalls();
 
 // A registered module on the reliability model, as the connector sees it,
 // in a working directory of its own where the marker directory lands.

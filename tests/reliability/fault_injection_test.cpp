@@ -88,18 +88,6 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, PersistenceFaultTest,
                          ::testing::ValuesIn(persistenceCalls()),
                          [](const auto& testCase) { return testCase.param.name; });
 
-// The operations that go to the engine through the dynamic-settings object,
-// with a sink installed; the model holds a shifting offset of 4 and high
-// volume mode off.
-std::vector<ConnectorCall> dynamicSettingsCalls() {
-  return {
-      {"setShiftingOffset", [](IRemAccess& a) { a.setShiftingOffset(-7); }},
-      {"setHighVolumeModeEnabled", [](IRemAccess& a) { a.setHighVolumeModeEnabled(true); }},
-      {"sendAllDynamicDeviceSettings", [](IRemAccess& a) { a.sendAllDynamicDeviceSettings(); }},
-      {"disableEngineScannerSettings", [](IRemAccess& a) { a.disableEngineScannerSettings(); }},
-  };
-}
-
 class DynamicSettingsFaultTest : public ReliabilityTest,
                                  public ::testing::WithParamInterface<ConnectorCall> {
  protected:

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "ModuleTest.h"
+#include "PageTables.h"
 #include "Resources.h"
 #include "SharedNames.h"
 #include "connector_control/RecordingSinks.h"
@@ -31,7 +30,7 @@ using zel::dvcprx::vosk_morvek::DynamicSettingTable;
 using zel::dvcprx::vosk_morvek::control::RecordingDynamicDeviceSettingsSink;
 using zel::dvcprx::vosk_morvek::control::SinkCall;
 
-using Row = std::vector<std::string>;
+using Row = PageRow;
 using Numbers = std::set<int>;
 
 constexpr const char* kTableSettings = "Dynamic device settings from the persisted attributes";
@@ -41,53 +40,6 @@ constexpr const char* kDfdSettings = "DFD settings";
 constexpr const char* kDfdSettingsNeverSent = "DFD setting numbers never sent";
 constexpr int kLastSetting = 63;
 constexpr int kLastDfdSetting = 45;
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" `");
-  if (first == std::string::npos) {
-    return "";
-  }
-  return text.substr(first, text.find_last_not_of(" `") - first + 1);
-}
-
-Row cellsOf(const std::string& line) {
-  Row cells;
-  std::istringstream in(line.substr(1));
-  std::string cell;
-  while (std::getline(in, cell, '|')) {
-    cells.push_back(trimmed(cell));
-  }
-  return cells;
-}
-
-// The rows of the table under the page's heading "## <heading>", without
-// its header row and separator, each cell trimmed of blanks and backticks.
-std::vector<Row> tableUnder(const std::string& heading) {
-  std::ifstream page(VM_SINK_NUMBERS_PAGE);
-  EXPECT_TRUE(page) << VM_SINK_NUMBERS_PAGE;
-  std::vector<Row> rows;
-  std::string line;
-  while (std::getline(page, line) && line != "## " + heading) {
-  }
-  bool inTable = false;
-  bool headerSeen = false;
-  while (std::getline(page, line) && line.rfind("## ", 0) != 0) {
-    if (line.rfind('|', 0) != 0) {
-      if (inTable) {
-        break;
-      }
-      continue;
-    }
-    inTable = true;
-    if (!headerSeen || line.rfind("|---", 0) == 0) {
-      headerSeen = true;
-      continue;
-    }
-    rows.push_back(cellsOf(line));
-  }
-  EXPECT_FALSE(rows.empty()) << "no table under \"" << heading << "\"";
-  return rows;
-}
 
 Numbers firstColumn(const std::vector<Row>& rows) {
   Numbers numbers;
@@ -119,7 +71,7 @@ void expectPartition(const std::vector<Numbers>& parts, int last) {
 
 TEST(SinkNumbersPageTest, ListsTheDynamicSettingTableEntryForEntry) {
   std::vector<std::tuple<int, std::string, int>> listed;
-  for (const Row& row : tableUnder(kTableSettings)) {
+  for (const Row& row : tableUnder(VM_SINK_NUMBERS_PAGE, kTableSettings)) {
     ASSERT_EQ(row.size(), 4U);
     listed.emplace_back(std::stoi(row[0]), row[1], std::stoi(row[2]));
   }
@@ -137,15 +89,15 @@ TEST(SinkNumbersPageTest, PlacesEveryDynamicSettingNumberInOneTable) {
   for (const auto& entry : DynamicSettingTable) {
     tableSettings.insert(entry.second);
   }
-  expectPartition({tableSettings, firstColumn(tableUnder(kDerivedSettings)),
-                   firstColumn(tableUnder(kSettingsNeverSent))},
+  expectPartition({tableSettings, firstColumn(tableUnder(VM_SINK_NUMBERS_PAGE, kDerivedSettings)),
+                   firstColumn(tableUnder(VM_SINK_NUMBERS_PAGE, kSettingsNeverSent))},
                   kLastSetting);
 }
 
 TEST(SinkNumbersPageTest, ListsTheDfdSettingTableAndSettingZero) {
   std::vector<std::pair<std::string, int>> listed;
   Numbers others;
-  for (const Row& row : tableUnder(kDfdSettings)) {
+  for (const Row& row : tableUnder(VM_SINK_NUMBERS_PAGE, kDfdSettings)) {
     ASSERT_EQ(row.size(), 2U);
     if (row[1].rfind("dfd_", 0) == 0) {
       listed.emplace_back(row[1], std::stoi(row[0]));
@@ -163,8 +115,9 @@ TEST(SinkNumbersPageTest, ListsTheDfdSettingTableAndSettingZero) {
   for (const auto& entry : DfdSettingTable) {
     tableSettings.insert(entry.second);
   }
-  expectPartition({tableSettings, others, firstColumn(tableUnder(kDfdSettingsNeverSent))},
-                  kLastDfdSetting);
+  expectPartition(
+      {tableSettings, others, firstColumn(tableUnder(VM_SINK_NUMBERS_PAGE, kDfdSettingsNeverSent))},
+      kLastDfdSetting);
 }
 
 // The model holds none of the table's attributes, so a full send with
@@ -200,12 +153,12 @@ TEST_F(SinkNumbersBehaviourTest, AFullSendWithoutTableAttributesSendsTheDerivedS
   access().setDynamicDeviceSettingsSink(mSink);
   access().sendAllDynamicDeviceSettings();
 
-  EXPECT_EQ(settingsSent(), firstColumn(tableUnder(kDerivedSettings)));
+  EXPECT_EQ(settingsSent(), firstColumn(tableUnder(VM_SINK_NUMBERS_PAGE, kDerivedSettings)));
 }
 
 TEST_F(SinkNumbersBehaviourTest, TheSettingsMarkedWithheldAreTheOnesPrinterOnlyHoldsBack) {
   Numbers marked;
-  for (const Row& row : tableUnder(kTableSettings)) {
+  for (const Row& row : tableUnder(VM_SINK_NUMBERS_PAGE, kTableSettings)) {
     if (row.at(3) == "withheld") {
       marked.insert(std::stoi(row[0]));
     }

@@ -55,8 +55,9 @@ bool resourceTypeFromName(const std::string& name, RemResourceTypeID& type);
 // model raise from then on.
 void resetModel();
 
-// Replaces the model by one described in JSON (format in the stand-in's
-// README: {"type": ..., "attributes": {...}, "children": [...]}). Raises
+// Replaces the model by one described in JSON (format in
+// share/doc/vosk_remaccess/model-fixtures.md of the package:
+// {"type": ..., "attributes": {...}, "children": [...]}). Raises
 // PersistError with the place of the fault when the text is not a model, and
 // then leaves the model as it was. Handles to the old model raise from then
 // on; subscriptions stay until unsubscribed or reset.
