@@ -1,4 +1,4 @@
-# What `cmake --install` puts into the prefix, in three components, and the
+# What `cmake --install` puts into the prefix, in four components, and the
 # package configuration through which a connector, a host or a bench test
 # finds them:
 #   find_package(vosk_remaccess 1.0 CONFIG REQUIRED [COMPONENTS runtime devel bench])
@@ -12,12 +12,49 @@
 #          remaccess-host, the sample model fixtures and scenarios
 #                                                 vosk_remaccess::bench
 #                                                 vosk_remaccess::remaccess-host
+# debug    the debug information of every installed binary, apart: the
+#          binaries themselves are installed stripped, each with a link to
+#          its <file>.debug beside it
 # Without COMPONENTS the package is devel, with runtime when installed. The
-# test support of the repository is not installed.
+# test support of the repository is not installed. The documentation a
+# connector team reads (the connector guide, the sink numbers, the HTML
+# reference, the simulator's and the model fixtures' formats and the
+# connector example) goes with devel into share/doc/vosk_remaccess.
 include(CMakePackageConfigHelpers)
 
 set(VM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vosk_remaccess)
 set(VM_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/vosk_remaccess)
+
+set(VM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vosk_remaccess)
+
+# An installed binary is stripped of its debug information and its local
+# symbols; the debug information goes into
+# <file>.debug of the debug component beside it, found by debuggers through
+# the link the stripped file keeps. The .debug files are split off in the
+# build (debug_information, part of every build); the installed copy is
+# stripped where it lands.
+add_custom_target(debug_information ALL)
+set(VM_DEBUG_DIR ${PROJECT_BINARY_DIR}/debug)
+function(vm_install_debug_apart target destination component)
+  set(debug_file ${VM_DEBUG_DIR}/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(OUTPUT ${VM_DEBUG_DIR}/${target}.stamp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VM_DEBUG_DIR}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+    COMMAND ${CMAKE_COMMAND} -E touch ${VM_DEBUG_DIR}/${target}.stamp
+    DEPENDS ${target}
+    VERBATIM)
+  add_custom_target(debug_information_${target} DEPENDS ${VM_DEBUG_DIR}/${target}.stamp)
+  add_dependencies(debug_information debug_information_${target})
+  install(FILES ${debug_file} DESTINATION ${destination} COMPONENT debug)
+  install(CODE "
+    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-unneeded
+        --add-gnu-debuglink=${debug_file} \"\${installed}\"
+      RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR \"cannot strip \${installed}\")
+    endif()" COMPONENT ${component})
+endfunction()
 
 # Installs targets into one component, with their export set of the same name.
 function(vm_install_component component)
@@ -26,6 +63,14 @@ function(vm_install_component component)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component})
+  foreach(target ${ARGN})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR (WIN32 AND type STREQUAL "SHARED_LIBRARY"))
+      vm_install_debug_apart(${target} ${CMAKE_INSTALL_BINDIR} ${component})
+    elseif(type STREQUAL "SHARED_LIBRARY")
+      vm_install_debug_apart(${target} ${CMAKE_INSTALL_LIBDIR} ${component})
+    endif()
+  endforeach()
   install(EXPORT vosk_remaccess-${component}
     FILE vosk_remaccess-${component}-targets.cmake
     NAMESPACE vosk_remaccess::
@@ -101,13 +146,37 @@ install(DIRECTORY
     platform/engineinfo/control/
     platform/dmldus/control/
   DESTINATION ${VM_INSTALL_INCLUDEDIR} COMPONENT bench)
-# The sample models, and the simulator's scenarios with the fixtures they
-# load from beside themselves.
-install(DIRECTORY tests/fixtures/
-  DESTINATION ${VM_SHARE_DIR}/fixtures COMPONENT bench
-  FILES_MATCHING PATTERN "*.json" PATTERN upward_includes EXCLUDE)
+# The simulator's scenarios with the fixtures they load from beside
+# themselves, and the sample models in the same fixtures folder, where the
+# simulator looks for a fixture not beside its scenario.
 install(DIRECTORY host/scenarios/
   DESTINATION ${VM_SHARE_DIR}/scenarios COMPONENT bench)
+install(DIRECTORY tests/fixtures/
+  DESTINATION ${VM_SHARE_DIR}/scenarios/fixtures COMPONENT bench
+  FILES_MATCHING PATTERN "*.json" PATTERN upward_includes EXCLUDE)
+
+# ------------------------------------------------------ documentation
+# What a connector team reads first, with devel: the guide and the sink
+# numbers, the HTML reference built from them and the headers, the
+# simulator's scenario format, the model fixtures' format and the connector
+# example.
+install(FILES docs/connector-guide.md docs/sink-numbers.md
+  DESTINATION ${VM_DOC_DIR} COMPONENT devel)
+install(FILES host/README.md DESTINATION ${VM_DOC_DIR} RENAME remaccess-host.md COMPONENT devel)
+install(FILES platform/persist/README.md DESTINATION ${VM_DOC_DIR} RENAME model-fixtures.md
+  COMPONENT devel)
+install(DIRECTORY examples/connector DESTINATION ${VM_DOC_DIR}/examples COMPONENT devel)
+find_package(Doxygen REQUIRED)
+file(GLOB VM_REFERENCE_INPUTS CONFIGURE_DEPENDS
+  docs/*.md remaccess/include/vosk_morvek/*.h errors/include/errors/*.h
+  platform/connector/include/connector/*.h platform/tepi/include/tepi/*.h)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/docs/html/index.html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/docs/html
+  COMMAND Doxygen::doxygen ${PROJECT_BINARY_DIR}/docs/Doxyfile
+  DEPENDS ${VM_REFERENCE_INPUTS} ${PROJECT_BINARY_DIR}/docs/Doxyfile
+  COMMENT "The HTML reference (Doxygen)")
+add_custom_target(reference_html ALL DEPENDS ${PROJECT_BINARY_DIR}/docs/html/index.html)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${VM_DOC_DIR} COMPONENT devel)
 
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A Windows bench has no MinGW: the programs and libraries are linked
@@ -126,7 +195,7 @@ if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # ------------------------------------------------------------------ CPack
-# `make package`: one archive with the three components, the one a connector
+# `make package`: one archive with the four components, the one a connector
 # team fetches: .tar.gz from the Linux build, .zip from the Windows build.
 set(CPACK_PACKAGE_NAME vosk_remaccess)
 set(CPACK_PACKAGE_VENDOR "vosk_remaccess")
@@ -136,7 +205,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR TGZ)
 endif()
-set(CPACK_COMPONENTS_ALL runtime devel bench)
+set(CPACK_COMPONENTS_ALL runtime devel bench debug)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_FILE_NAME vosk_remaccess-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})

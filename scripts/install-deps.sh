@@ -1,11 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those that are missing.
 # Usage: scripts/install-deps.sh [extra packages...]
-# The targets that need more name it here: make docs (doxygen), make lint
+# The targets that need more name it here: make lint
 # (clang-format clang-tidy), make fuzz (clang libclang-rt-14-dev).
 set -eu
 
-packages="cmake ninja-build g++ make binutils
+packages="cmake ninja-build g++ make binutils doxygen
   libboost1.81-dev libboost-filesystem1.81-dev
   nlohmann-json3-dev libyaml-cpp-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   valgrind

@@ -6,9 +6,9 @@
 
 namespace vm::host {
 
-// The sample models of an installed simulator
-// (../share/vosk_remaccess/fixtures from the program's folder) when that
-// folder exists, else the repository's tests/fixtures the build was made from.
+// The fixtures folder of the shipped scenarios, with the sample models:
+// ../share/vosk_remaccess/scenarios/fixtures from the program's folder, in
+// an installed package as in a build tree.
 std::string fixtureFolder();
 
 }  // namespace vm::host

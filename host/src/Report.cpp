@@ -142,11 +142,14 @@ void writeJUnit(std::ostream& out, const std::vector<ScenarioReport>& scenarios,
         out << "/>\n";
         continue;
       }
+      // Readers that tell a failure from an error by its type (Maven Surefire
+      // does) need the attribute as well as the element's name.
       const char* element = test.error ? "error" : "failure";
+      const char* type = test.error ? "StepError" : "ExpectationFailed";
       const auto failure = xmlText(validText(test.failure));
       const auto firstLine = failure.substr(0, failure.find('\n'));
-      out << ">\n      <" << element << " message=\"" << firstLine << "\">" << failure << "</"
-          << element << ">\n    </testcase>\n";
+      out << ">\n      <" << element << " message=\"" << firstLine << "\" type=\"" << type << "\">"
+          << failure << "</" << element << ">\n    </testcase>\n";
     }
     out << "  </testsuite>\n";
   }

@@ -172,7 +172,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
                "list the IRemAccess operations a scenario can call");
   app.add_option("--junit", line.outputs.junit, "write a JUnit XML report to FILE")
       ->type_name("FILE");
-  app.add_option("--report", line.outputs.report, "write the report as JSON to FILE")
+  // --json is the name users reach for first; it is the same report.
+  app.add_option("--report,--json", line.outputs.report, "write the report as JSON to FILE")
       ->type_name("FILE");
   app.add_option("--record", line.outputs.record,
                  "write the scenario back to FILE with every call result and sink call "

@@ -97,6 +97,10 @@ void checkCase(const pt::ptree& testcase, const std::string& where, Counts& coun
     if (!attribute(child, "message")) {
       faults.add(where, "a " + name + " without a message");
     }
+    // Maven Surefire reads a failure or an error without a type as passed.
+    if (attribute(child, "type").value_or("").empty()) {
+      faults.add(where, "a " + name + " without a type");
+    }
   }
   if (outcomes > 1) {
     faults.add(where, "more than one failure or error");

@@ -11,7 +11,7 @@ namespace vm::host::test {
 // JUnit XML in the common dialect (Jenkins, GitLab): counts and time on the
 // root and every suite, the counts true to the cases; name, classname
 // without a dot, file, line and time on every case; at most one <failure> or
-// <error> a case, with a message.
+// <error> a case, with a message and a type.
 std::vector<std::string> junitFaults(const std::string& xml);
 
 // The JSON report: the tool and its version, the run's start and time, the

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "FixtureFolder.h"
 #include "Scenario.h"
 #include "ScenarioError.h"
 #include "ScratchDirectory.h"
@@ -18,8 +19,16 @@ namespace {
 struct RefusalCase {
   const char* label;
   const char* text;
-  const char* expected;  // the whole message, file and line first
+  const char* expected;  // the whole message, file and line first; @FIXTURES@ the fixtures folder
 };
+
+// The message with the fixtures folder in place of its placeholder.
+std::string withFixtureFolder(std::string message) {
+  const std::string placeholder = "@FIXTURES@";
+  const auto at = message.find(placeholder);
+  return at == std::string::npos ? message
+                                 : message.replace(at, placeholder.size(), fixtureFolder());
+}
 
 class ScenarioRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -28,7 +37,7 @@ TEST_P(ScenarioRefusalTest, NamesFileLineAndWhatWasExpected) {
     parseScenario(GetParam().text, "s.yaml");
     FAIL() << "accepted";
   } catch (const ScenarioError& error) {
-    EXPECT_EQ(std::string(error.what()), GetParam().expected);
+    EXPECT_EQ(std::string(error.what()), withFixtureFolder(GetParam().expected));
   }
 }
 
@@ -81,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.yaml:2:31: expected a notification number from 1 to 3"},
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
                     "s.yaml:2:17: expected a readable model fixture (beside the scenario or "
-                    "in " VM_FIXTURE_DIR
-                    "), found \"no-such-model.json\": No such file or directory"},
+                    "in @FIXTURES@), found \"no-such-model.json\": No such file or directory"},
         RefusalCase{"DuplicatedKey",
                     "steps:\n  - call: getShiftingOffset\n    result: 41\n"
                     "    result: 40\n",
@@ -192,6 +200,20 @@ TEST(ScenarioParserTest, AModelFixtureIsCheckedBeforeAnythingRuns) {
   }
 }
 
+// A scenario of the user's own, anywhere, names the shipped fixtures as the
+// shipped scenarios do, or a sample model by itself; both are found in the
+// program's fixtures folder, the build's own share/ folder here.
+TEST(ScenarioParserTest, AFixtureNotBesideItsScenarioIsFoundInTheFixturesFolder) {
+  namespace fs = std::filesystem;
+  EXPECT_TRUE(fs::equivalent(fixtureFolder(), VM_HOST_FIXTURE_DIR)) << fixtureFolder();
+  const test::ScratchDirectory scratch;
+  for (const char* name : {"fixtures/controller.json", "engine_settings.json"}) {
+    EXPECT_NO_THROW(
+        parseScenario(std::string("steps:\n  - load-model: ") + name + "\n", scratch / "s.yaml"))
+        << name;
+  }
+}
+
 // A fixture longer than a model file may be is refused before it is read.
 TEST(ScenarioParserTest, AFixtureLongerThanTheLimitIsRefused) {
   const test::ScratchDirectory scratch;
@@ -205,7 +227,7 @@ TEST(ScenarioParserTest, AFixtureLongerThanTheLimitIsRefused) {
     EXPECT_EQ(std::string(error.what()),
               scratch / "s.yaml" +
                   ":2:17: expected a readable model fixture (beside the scenario or in " +
-                  VM_FIXTURE_DIR + "), found \"huge.json\": larger than 64 MiB");
+                  fixtureFolder() + "), found \"huge.json\": larger than 64 MiB");
   }
 }
 
@@ -230,9 +252,9 @@ TEST(ScenarioParserTest, AFixtureThatIsNoRegularFileIsRefused) {
     } catch (const ScenarioError& error) {
       EXPECT_EQ(std::string(error.what()), bad +
                                                "/s.yaml:2:17: expected a readable model fixture "
-                                               "(beside the scenario or in " VM_FIXTURE_DIR
-                                               "), found \"" +
-                                               testCase.name + "\": " + testCase.reason);
+                                               "(beside the scenario or in " +
+                                               fixtureFolder() + "), found \"" + testCase.name +
+                                               "\": " + testCase.reason);
     }
   }
 }

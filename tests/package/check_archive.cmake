@@ -2,7 +2,7 @@
 #       -DCONFIG=<build type> -P check_archive.cmake
 # Writes the package archive as `make package` does, into OUT (emptied
 # first), lists it and checks that it holds exactly the files CONTENTS lists
-# for the three components, under the archive's one top folder.
+# for the four components, under the archive's one top folder.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable CPACK BUILD_DIR OUT CONTENTS CONFIG)
   if(NOT ${variable})
@@ -41,16 +41,13 @@ list(TRANSFORM entries REPLACE "^${top}/" "")
 list(SORT entries)
 
 string(TOLOWER "${CONFIG}" config)
-file(STRINGS ${CONTENTS} expected REGEX "^(runtime|devel|bench) ")
+file(STRINGS ${CONTENTS} expected REGEX "^(runtime|devel|bench|debug) ")
 list(TRANSFORM expected REPLACE "^[a-z]+ " "")
 list(TRANSFORM expected REPLACE "@CONFIG@" "${config}")
 list(SORT expected)
-if(NOT entries STREQUAL expected)
-  set(unexpected ${entries})
-  set(missing ${expected})
-  list(REMOVE_ITEM unexpected ${expected})
-  list(REMOVE_ITEM missing ${entries})
-  message(FATAL_ERROR "${archive_name} differs from ${CONTENTS}:\n"
-    "  not expected: ${unexpected}\n  missing: ${missing}")
+include(${CMAKE_CURRENT_LIST_DIR}/Contents.cmake)
+vm_contents_differences("${entries}" "${expected}" differences)
+if(differences)
+  message(FATAL_ERROR "${archive_name} differs from ${CONTENTS}:\n${differences}")
 endif()
-message(STATUS "${archive_name}: the files of runtime, devel and bench")
+message(STATUS "${archive_name}: the files of runtime, devel, bench and debug")

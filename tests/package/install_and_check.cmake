@@ -1,16 +1,20 @@
-# cmake -DBUILD_DIR=<build tree> -DPREFIX=<folder> -DCONTENTS=<list> -DCONFIG=<build type>
+# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DPREFIX=<folder> -DCONTENTS=<list> -DCONFIG=<build type>
 #       -P install_and_check.cmake
 # Installs each component of the build tree into PREFIX/<component> (emptied
 # first) and checks that exactly the files CONTENTS lists for it arrived, one
-# "<component> <path>" a line (@CONFIG@ the build type in lower case). Then
-# installs the whole package into PREFIX/all, where the connector and the
-# bench tests find it.
+# "<component> <path>" a line (@CONFIG@ the build type in lower case; a path
+# ending in "/*" stands for whatever that folder holds, a generated reference
+# say, and the folder must hold something). Then installs the whole package
+# into PREFIX/all, where the connector and the bench tests find it, and checks
+# that no installed file names the source or the build tree.
 cmake_minimum_required(VERSION 3.25)
-foreach(variable BUILD_DIR PREFIX CONTENTS CONFIG)
+foreach(variable BUILD_DIR SOURCE_DIR PREFIX CONTENTS CONFIG)
   if(NOT ${variable})
     message(FATAL_ERROR "${variable} not given")
   endif()
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Contents.cmake)
 
 function(install_into prefix)
   file(REMOVE_RECURSE ${prefix})
@@ -31,20 +35,15 @@ function(expected_files component out)
 endfunction()
 
 set(failures "")
-foreach(component runtime devel bench)
+foreach(component runtime devel bench debug)
   install_into(${PREFIX}/${component} --component ${component})
   file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX}/${component}
     ${PREFIX}/${component}/*)
   list(SORT installed)
   expected_files(${component} expected)
-  set(unexpected ${installed})
-  set(missing ${expected})
-  if(expected AND installed)
-    list(REMOVE_ITEM unexpected ${expected})
-    list(REMOVE_ITEM missing ${installed})
-  endif()
-  if(unexpected OR missing)
-    string(APPEND failures "\n${component}:\n  not expected: ${unexpected}\n  missing: ${missing}")
+  vm_contents_differences("${installed}" "${expected}" differences)
+  if(differences)
+    string(APPEND failures "\n${component}:\n${differences}")
   endif()
 endforeach()
 if(failures)
@@ -52,4 +51,19 @@ if(failures)
 endif()
 
 install_into(${PREFIX}/all)
-message(STATUS "installed runtime, devel and bench into ${PREFIX}/<component> and ${PREFIX}/all")
+# A path of the build machine in an installed file would be a fallback that
+# works only there: none may name the source tree or the build tree.
+file(GLOB_RECURSE everything LIST_DIRECTORIES false ${PREFIX}/all/*)
+foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${tree}")
+  foreach(file ${everything})
+    file(STRINGS ${file} naming REGEX "${pattern}" LIMIT_COUNT 1)
+    if(naming)
+      string(APPEND failures "\n${file} names ${tree}: ${naming}")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "installed files name the build machine's trees:${failures}")
+endif()
+message(STATUS "installed runtime, devel, bench and debug into ${PREFIX}/<component> and ${PREFIX}/all")

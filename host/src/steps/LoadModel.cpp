@@ -73,9 +73,10 @@ nlohmann::json toJson(const YAML::Node& node) {
 
 // A relative name is taken beside the scenario, the same rule dump-model
 // follows, so a scenario runs the same from any directory and a file a dump
-// writes is the one a later load reads; the fixture folder (the installed
-// sample models, else the repository's) comes second. A file an earlier dump-model step writes
-// counts as there.
+// writes is the one a later load reads; the fixtures folder of the shipped
+// scenarios comes second, the name taken as in that folder or as beside the
+// shipped scenarios ("fixtures/controller.json"). A file an earlier
+// dump-model step writes counts as there.
 std::string findFixture(const YAML::Node& node, const StepContext& context) {
   namespace fs = std::filesystem;
   const auto name = Codec<std::string>::decode(node);
@@ -83,7 +84,8 @@ std::string findFixture(const YAML::Node& node, const StepContext& context) {
   const auto folder = fixtureFolder();
   std::vector<fs::path> candidates{given};
   if (given.is_relative()) {
-    candidates = {fs::path(context.directory) / given, fs::path(folder) / given};
+    candidates = {fs::path(context.directory) / given, fs::path(folder) / given,
+                  fs::path(folder).parent_path() / given};
   }
   std::string reason;
   for (const auto& candidate : candidates) {

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "persisti/INotifyAttribute.h"
 #include "persistlib/Resource.h"
 #include "persisttypes/PersistTypes.h"
 
@@ -55,8 +57,9 @@ bool resourceTypeFromName(const std::string& name, RemResourceTypeID& type);
 // model raise from then on.
 void resetModel();
 
-// Replaces the model by one described in JSON (format in the stand-in's
-// README: {"type": ..., "attributes": {...}, "children": [...]}). Raises
+// Replaces the model by one described in JSON (format in
+// share/doc/vosk_remaccess/model-fixtures.md of the package:
+// {"type": ..., "attributes": {...}, "children": [...]}). Raises
 // PersistError with the place of the fault when the text is not a model, and
 // then leaves the model as it was. Handles to the old model raise from then
 // on; subscriptions stay until unsubscribed or reset.
@@ -105,6 +108,10 @@ void waitForNotifications();
 // Notifications whose handler raised, with the error text.
 std::vector<std::string> notificationErrors();
 std::size_t subscriptionCount();
+// The handlers subscribed to the resource, in the order they subscribed: a
+// bench calls one as the delivery thread would, on its own thread.
+std::vector<std::shared_ptr<iface::persisti::INotifyAttribute>> subscribersOf(
+    const Resource& resource);
 
 // The clients registered with RegisterPersistClient and not unregistered.
 std::vector<std::string> registeredClients();

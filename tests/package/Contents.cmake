@@ -1,0 +1,35 @@
+# The comparison of a list of files with the one a contents list expects,
+# shared by the install and the archive checks. An expected path ending in
+# "/*" stands for whatever that folder holds (a generated reference, say),
+# which must be something.
+#   vm_contents_differences(<files> <expected> <out>)
+# sets <out> to "" when they agree, else to the files not expected and the
+# ones missing.
+function(vm_contents_differences files expected out)
+  set(folders ${expected})
+  list(FILTER folders INCLUDE REGEX "/\\*$")
+  if(folders)
+    list(REMOVE_ITEM expected ${folders})
+  endif()
+  foreach(folder ${folders})
+    string(REGEX REPLACE "\\*$" "" folder "${folder}")
+    string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${folder}")
+    set(inside ${files})
+    list(FILTER inside INCLUDE REGEX "^${pattern}")
+    list(FILTER files EXCLUDE REGEX "^${pattern}")
+    if(NOT inside)
+      list(APPEND expected "${folder}*")
+    endif()
+  endforeach()
+  set(unexpected ${files})
+  set(missing ${expected})
+  if(expected AND files)
+    list(REMOVE_ITEM unexpected ${expected})
+    list(REMOVE_ITEM missing ${files})
+  endif()
+  if(unexpected OR missing)
+    set(${out} "  not expected: ${unexpected}\n  missing: ${missing}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
