@@ -63,25 +63,76 @@ std::string describeFailure(const char* operation, const fs::path& path, int err
 }
 
 // The walks' traces: a directory that could not be listed, and a directory
-// that could not be removed or re-opened.
-void traceListingFailureOf(const fs::path& directory, const char* operation, int error) {
+// that could not be removed or re-opened. The text is made only when level-2
+// traces are on: a walk that fails at every level of a deep tree pays nothing
+// for it with tracing off.
+template <typename Text>
+void traceListingFailureOf(const Text& directory, const char* operation, int error) {
   VM_TRACE2(VM_SITE(VM_FUNCTION(emptyDir)), "ERROR: [%s]",
-            describeFailure(operation, directory, error).c_str());
+            describeFailure(operation, fs::path(directory()), error).c_str());
 }
 
-void traceRemovalFailure(const std::string& text) {
-  VM_TRACE2(VM_SITE(VM_FUNCTION(removeDir)), "ERROR: [%s]", text.c_str());
+template <typename Text>
+void traceRemovalFailure(const Text& text) {
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeDir)), "ERROR: [%s]", text().c_str());
+}
+
+// A path in a trace keeps its start and its end and loses its middle past
+// this many bytes, so that every trace of a walk is short whatever the depth
+// it fails at, and a walk failing at every level traces in linear volume.
+constexpr std::size_t kTracedPathBytes = 320;
+constexpr std::size_t kTracedPartBytes = (kTracedPathBytes - 3) / 2;
+constexpr const char* kCutMark = "...";
+
+#if defined(_WIN32)
+std::string textOf(const std::wstring& name) { return fs::path(name).string(); }
+#else
+std::string textOf(const std::string& name) { return name; }
+#endif
+
+// The bytes the path of a level takes, kept in each level as the walk goes
+// down, so that a trace knows whether to cut without reading every level.
+std::size_t pathBytesBelow(std::size_t parentBytes, const std::string& nameText) {
+  return parentBytes + 1 + nameText.size();
 }
 
 // The path of the level of that index (0: the top) in a walk's stack of
-// levels, each holding its name; built only when a trace needs it.
-template <typename Levels>
-fs::path pathOfLevelIn(const fs::path& top, const Levels& levels, std::size_t index) {
-  fs::path path = top;
-  for (std::size_t level = 1; level <= index; ++level) {
-    path /= levels[level].name;
+// levels, each holding its name and its path's length, with the entry of that
+// name in it when the name is not empty: whole when short, else its first and
+// last bytes around a cut. Reads at most as many levels as fit in the bytes
+// kept, from each end.
+template <typename Levels, typename Name>
+std::string tracedPathIn(const fs::path& top, const Levels& levels, std::size_t index,
+                         const Name& entry) {
+  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+  const std::string leaf = textOf(entry);
+  const std::size_t total = levels[index].pathBytes + (leaf.empty() ? 0 : 1 + leaf.size());
+  std::string head = top.string();
+  for (std::size_t level = 1; level <= index && head.size() <= kTracedPathBytes; ++level) {
+    head += separator + textOf(levels[level].name);
   }
-  return path;
+  if (!leaf.empty() && head.size() <= kTracedPathBytes) {
+    head += separator + leaf;
+  }
+  if (total <= kTracedPathBytes) {
+    return head;
+  }
+  std::vector<std::string> parts;
+  std::size_t tailBytes = 0;
+  if (!leaf.empty()) {
+    tailBytes += 1 + leaf.size();
+    parts.push_back(leaf);
+  }
+  for (std::size_t level = index; level >= 1 && tailBytes < kTracedPartBytes; --level) {
+    parts.push_back(textOf(levels[level].name));
+    tailBytes += 1 + parts.back().size();
+  }
+  std::string tail;
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+    tail += separator + *part;
+  }
+  return head.substr(0, kTracedPartBytes) + kCutMark +
+         tail.substr(tail.size() - std::min(tail.size(), kTracedPartBytes));
 }
 
 // A link in the place of an entry. Boost reports a Windows junction as a
@@ -161,6 +212,7 @@ class Handle : private boost::noncopyable {
 struct Identity {
   DWORD attributes = 0;
   std::uint64_t id = 0;
+  DWORD links = 1;
 };
 
 bool identify(const Handle& handle, Identity& identity) {
@@ -170,6 +222,7 @@ bool identify(const Handle& handle, Identity& identity) {
   }
   identity.attributes = information.dwFileAttributes;
   identity.id = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+  identity.links = information.nNumberOfLinks;
   return true;
 }
 
@@ -232,12 +285,46 @@ bool markForDeletion(const Handle& handle) {
                                       sizeof disposition) != 0;
 }
 
-// The path of an entry, built only when a trace needs it.
-using PathOf = std::function<fs::path()>;
+// The disposition that deletes a read-only file as it is (Windows 10 1809
+// and later); older systems refuse the class.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDeleteIgnoringReadOnly = 0x1U | 0x10U;
+
+bool markForDeletionAsItIs(const Handle& handle) {
+  DWORD flags = kDeleteIgnoringReadOnly;
+  return ::SetFileInformationByHandle(handle.get(), kDispositionInfoEx, &flags, sizeof flags) != 0;
+}
+
+bool setAttributes(const Handle& handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return ::SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// A file with other names, maybe outside the tree, shares its attributes
+// with them: deleted without clearing its read-only attribute where the
+// system can, else with the attribute cleared for the deletion and set again
+// on the file that the other names keep.
+bool deleteSharedFile(const Handle& handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || markForDeletionAsItIs(handle)) {
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 || markForDeletion(handle);
+  }
+  if (!makeWritable(handle, attributes)) {
+    return false;
+  }
+  const bool marked = markForDeletion(handle);
+  const DWORD error = ::GetLastError();
+  setAttributes(handle, attributes);
+  ::SetLastError(error);
+  return marked;
+}
+
+// The path of an entry, made only when a trace needs it.
+using PathOf = std::function<std::string()>;
 
 void traceEntryFailure(const char* operation, const PathOf& path, DWORD error) {
   VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]",
-            describeFailure(operation, path(), static_cast<int>(error)).c_str());
+            describeFailure(operation, fs::path(path()), static_cast<int>(error)).c_str());
 }
 
 // What became of one entry: removed, left where it is (traced), or a
@@ -260,6 +347,13 @@ EntryOutcome removeUnlessDirectory(Handle entry, const PathOf& path) {
     traceEntryFailure("GetFileInformationByHandle", path, ::GetLastError());
     return keep();
   }
+  if (!isPlainDirectory(identity.attributes) && identity.links > 1) {
+    if (!deleteSharedFile(entry, identity.attributes)) {
+      traceEntryFailure("SetFileInformationByHandle", path, ::GetLastError());
+      return keep();
+    }
+    return {};
+  }
   if (!makeWritable(entry, identity.attributes)) {
     traceEntryFailure("SetFileInformationByHandle", path, ::GetLastError());
     return keep();
@@ -281,6 +375,7 @@ EntryOutcome removeUnlessDirectory(Handle entry, const PathOf& path) {
 // seen on the way down, and its handle while it is one of the nearest levels.
 struct Level {
   std::wstring name;
+  std::size_t pathBytes = 0;  // of its path, for a trace
   std::uint64_t id = 0;
   Handle handle;
   // Entries tried and left here, skipped when the level is read again.
@@ -318,7 +413,7 @@ class TreeRemoval : private boost::noncopyable {
       return leaveLevel();
     }
     const PathOf path = [this, &name] { return pathOf(name); };
-    Handle entry = openAnyEntryAt(level.handle, name);
+    Handle entry = openEntryIn(level, name);
     if (!entry) {
       traceEntryFailure("NtOpenFile", path, ::GetLastError());
       level.left.insert(name);
@@ -359,14 +454,45 @@ class TreeRemoval : private boost::noncopyable {
     return false;
   }
 
+  // The entry opened; with no handle left, farther levels give theirs.
+  Handle openEntryIn(const Level& level, const std::wstring& name) {
+    for (;;) {
+      Handle entry = openAnyEntryAt(level.handle, name);
+      if (entry || !outOfHandles(::GetLastError()) || !closeFarthestLevel()) {
+        return entry;
+      }
+    }
+  }
+
+  static bool outOfHandles(DWORD error) {
+    return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
+           error == ERROR_NOT_ENOUGH_MEMORY;
+  }
+
+  // The farthest open level gives its handle up, and the walk keeps to fewer
+  // levels from then on, down to the entry and its directory.
+  bool closeFarthestLevel() {
+    if (mLevels.size() - mFirstOpen <= kFewestOpenLevels - 1) {
+      return false;
+    }
+    mLevels[mFirstOpen].handle.reset();
+    ++mFirstOpen;
+    mOpenLevels = std::max(kFewestOpenLevels, mLevels.size() - mFirstOpen + 1);
+    return true;
+  }
+
   void enter(const std::wstring& name, Handle directory, std::uint64_t id) {
-    if (mLevels.size() - mFirstOpen >= openLevels()) {
+    if (mLevels.size() - mFirstOpen >= mOpenLevels) {
       mLevels[mFirstOpen].handle.reset();
       ++mFirstOpen;
     }
+    const std::size_t pathBytes = mLevels.empty()
+                                      ? mTop.string().size()
+                                      : pathBytesBelow(mLevels.back().pathBytes, textOf(name));
     mLevels.emplace_back();
     Level& level = mLevels.back();
     level.name = name;
+    level.pathBytes = pathBytes;
     level.id = id;
     level.handle = std::move(directory);
   }
@@ -375,8 +501,10 @@ class TreeRemoval : private boost::noncopyable {
   bool leaveLevel() {
     if (mLevels.size() == 1) {
       if (mRemoveTop && !markForDeletion(mLevels.back().handle)) {
-        traceRemovalFailure(describeFailure("SetFileInformationByHandle", mTop,
-                                            static_cast<int>(::GetLastError())));
+        const DWORD error = ::GetLastError();
+        traceRemovalFailure([&] {
+          return describeFailure("SetFileInformationByHandle", mTop, static_cast<int>(error));
+        });
       }
       mLevels.pop_back();
       return false;
@@ -387,8 +515,11 @@ class TreeRemoval : private boost::noncopyable {
     Level child = std::move(mLevels.back());
     mLevels.pop_back();
     if (!markForDeletion(child.handle)) {
-      traceRemovalFailure(describeFailure("SetFileInformationByHandle", pathOf(child.name),
-                                          static_cast<int>(::GetLastError())));
+      const DWORD error = ::GetLastError();
+      traceRemovalFailure([&] {
+        return describeFailure("SetFileInformationByHandle", pathOf(child.name),
+                               static_cast<int>(error));
+      });
       mLevels.back().left.insert(child.name);
     }
     return true;
@@ -408,14 +539,17 @@ class TreeRemoval : private boost::noncopyable {
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     Identity identity;
     if (!directory || !identify(directory, identity)) {
-      traceRemovalFailure(
-          describeFailure("OpenFileById", pathOfLevel(index), static_cast<int>(::GetLastError())));
+      const DWORD error = ::GetLastError();
+      traceRemovalFailure([&] {
+        return describeFailure("OpenFileById", pathOfLevel(index), static_cast<int>(error));
+      });
       return false;
     }
     if (identity.id != parent.id || !isPlainDirectory(identity.attributes)) {
-      traceRemovalFailure("Path: [" + pathOfLevel(index + 1).string() +
-                          "] was moved out of its directory during the removal: the removal "
-                          "stops there");
+      traceRemovalFailure([&] {
+        return "Path: [" + pathOfLevel(index + 1) +
+               "] was moved out of its directory during the removal: the removal stops there";
+      });
       return false;
     }
     parent.handle = std::move(directory);
@@ -424,19 +558,23 @@ class TreeRemoval : private boost::noncopyable {
   }
 
   void traceListingFailure(const char* operation, DWORD error) const {
-    traceListingFailureOf(pathOfLevel(mLevels.size() - 1), operation, static_cast<int>(error));
+    traceListingFailureOf([this] { return pathOfLevel(mLevels.size() - 1); }, operation,
+                          static_cast<int>(error));
   }
 
-  fs::path pathOfLevel(std::size_t index) const { return pathOfLevelIn(mTop, mLevels, index); }
+  std::string pathOfLevel(std::size_t index, const std::wstring& entry = std::wstring()) const {
+    return tracedPathIn(mTop, mLevels, index, entry);
+  }
 
-  fs::path pathOf(const std::wstring& entry) const {
-    return pathOfLevel(mLevels.size() - 1) / entry;
+  std::string pathOf(const std::wstring& entry) const {
+    return pathOfLevel(mLevels.size() - 1, entry);
   }
 
   const fs::path mTop;
   const bool mRemoveTop;
   std::vector<Level> mLevels;
   std::size_t mFirstOpen = 0;  // the levels above it have their handles closed
+  std::size_t mOpenLevels = openLevels();
 };
 
 // Opens the path as itself and, when it is a plain directory, empties it and
@@ -537,17 +675,21 @@ bool isDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// The path of an entry, built only when a trace needs it.
-using PathOf = std::function<fs::path()>;
+// The path of an entry, made only when a trace needs it.
+using PathOf = std::function<std::string()>;
 
 void traceNotWritable(const PathOf& path, int error) {
-  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]",
-            path().string().c_str(), error);
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [path=%s] [errno=%d]", path().c_str(), error);
 }
 
 void traceEntryFailure(const char* operation, const PathOf& path, int error) {
   VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [%s]",
-            describeFailure(operation, path(), error).c_str());
+            describeFailure(operation, fs::path(path()), error).c_str());
+}
+
+void traceOtherFileSystem(const PathOf& path) {
+  VM_TRACE2(VM_SITE(VM_FUNCTION(removeNode)), "ERROR: [Path: [%s] %s]", path().c_str(),
+            "is on another file system: the removal leaves it as it is");
 }
 
 // What became of one entry: removed, left where it is (traced), or a
@@ -571,7 +713,80 @@ EntryOutcome unlinkEntry(int parent, const char* name, const PathOf& path) {
   return {};
 }
 
-EntryOutcome removeUnlessDirectory(int parent, const char* name, const PathOf& path) {
+// Where a walk stays and how it gets a descriptor when the process has few
+// left. The walk stays on the file system of the directory it was given: a
+// directory mounted inside it, whether of another device or a bind mount of
+// the same one, holds what the tree does not own.
+struct WalkBounds {
+  bool bounded = false;  // false: the entry is the one given, no tree yet
+  dev_t device = 0;
+  // Closes the stream of a farther level; false when none may be closed.
+  std::function<bool()> makeRoom;
+};
+
+bool isMountRoot(int directory, const char* name, int flags) {
+  struct statx status {};
+  return ::statx(directory, name, flags | AT_NO_AUTOMOUNT, STATX_TYPE, &status) == 0 &&
+         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+bool staysInside(int parent, const char* name, const struct stat& entry, const WalkBounds& bounds) {
+  return !bounds.bounded ||
+         (entry.st_dev == bounds.device && !isMountRoot(parent, name, AT_SYMLINK_NOFOLLOW));
+}
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// A call that needs a descriptor of its own (an open, or a mode change by
+// name, which the C library makes through one), made again after a farther
+// level gave its descriptor up while the process has none left.
+template <typename Call>
+int withRoom(const WalkBounds& bounds, const Call& call) {
+  for (;;) {
+    const int result = call();
+    if (result >= 0 || !outOfDescriptors(errno) || !bounds.makeRoom || !bounds.makeRoom()) {
+      return result;
+    }
+  }
+}
+
+Descriptor openDirectoryIn(int parent, const char* name, const WalkBounds& bounds) {
+  return Descriptor(withRoom(bounds, [parent, name] { return openDirectoryAt(parent, name); }));
+}
+
+// The directory opened is the one looked at, not one mounted or swapped
+// there since.
+bool isTheDirectoryLookedAt(const Descriptor& directory, const struct stat& entry) {
+  struct stat opened {};
+  return ::fstat(directory.get(), &opened) == 0 && opened.st_dev == entry.st_dev &&
+         opened.st_ino == entry.st_ino && !isMountRoot(directory.get(), "", AT_EMPTY_PATH);
+}
+
+EntryOutcome openDirectoryEntry(int parent, const char* name, const struct stat& entry,
+                                const PathOf& path, const WalkBounds& bounds) {
+  if (!staysInside(parent, name, entry, bounds)) {
+    traceOtherFileSystem(path);
+    return keep();
+  }
+  Descriptor directory(openDirectoryIn(parent, name, bounds));
+  if (!directory) {
+    traceNotWritable(path, errno);
+    return keep();
+  }
+  if (bounds.bounded && !isTheDirectoryLookedAt(directory, entry)) {
+    traceOtherFileSystem(path);
+    return keep();
+  }
+  if (::fchmod(directory.get(), kWritableDirectory) != 0) {
+    traceNotWritable(path, errno);
+    return keep();
+  }
+  return EntryOutcome{false, std::move(directory)};
+}
+
+EntryOutcome removeUnlessDirectory(int parent, const char* name, const PathOf& path,
+                                   const WalkBounds& bounds) {
   struct stat entry {};
   if (::fstatat(parent, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     traceEntryFailure("fstatat", path, errno);
@@ -582,15 +797,17 @@ EntryOutcome removeUnlessDirectory(int parent, const char* name, const PathOf& p
     return unlinkEntry(parent, name, path);
   }
   if (S_ISDIR(entry.st_mode)) {
-    Descriptor directory(openDirectoryAt(parent, name));
-    if (!directory || ::fchmod(directory.get(), kWritableDirectory) != 0) {
-      traceNotWritable(path, errno);
-      return keep();
-    }
-    return EntryOutcome{false, std::move(directory)};
+    return openDirectoryEntry(parent, name, entry, path, bounds);
+  }
+  if (entry.st_nlink > 1) {
+    // Its mode is also that of its other names, which may be outside the
+    // tree; unlinking needs no permission on the file itself.
+    return unlinkEntry(parent, name, path);
   }
   // Refused for a link swapped in since the look above: the entry is then left.
-  if (::fchmodat(parent, name, kWritableFile, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (withRoom(bounds, [parent, name] {
+        return ::fchmodat(parent, name, kWritableFile, AT_SYMLINK_NOFOLLOW);
+      }) != 0) {
     traceNotWritable(path, errno);
     return keep();
   }
@@ -601,6 +818,7 @@ EntryOutcome removeUnlessDirectory(int parent, const char* name, const PathOf& p
 // seen on the way down, and its stream while it is one of the nearest levels.
 struct Level {
   std::string name;
+  std::size_t pathBytes = 0;  // of its path, for a trace
   dev_t device = 0;
   ino_t inode = 0;
   Entries entries{nullptr, &::closedir};
@@ -622,6 +840,11 @@ class TreeRemoval : private boost::noncopyable {
 
   void run(const std::string& topName, Descriptor top) {
     enter(topName, std::move(top));
+    if (!mLevels.empty()) {
+      mBounds.bounded = true;
+      mBounds.device = mLevels.front().device;
+      mBounds.makeRoom = [this] { return closeFarthestLevel(); };
+    }
     while (!mLevels.empty()) {
       if (!step()) {
         return;
@@ -639,10 +862,11 @@ class TreeRemoval : private boost::noncopyable {
       return leaveLevel();
     }
     const std::string entry(name);
-    EntryOutcome outcome = removeUnlessDirectory(::dirfd(level.entries.get()), entry.c_str(),
-                                                 [this, &entry] { return pathOf(entry); });
+    EntryOutcome outcome = removeUnlessDirectory(
+        ::dirfd(level.entries.get()), entry.c_str(), [this, &entry] { return pathOf(entry); },
+        mBounds);
     if (outcome.left) {
-      level.left.insert(entry);
+      mLevels.back().left.insert(entry);
     } else if (outcome.directory) {
       enter(entry, std::move(outcome.directory));
     }
@@ -669,17 +893,33 @@ class TreeRemoval : private boost::noncopyable {
     }
   }
 
+  // The process ran out of descriptors while the walk opened a level: the
+  // farthest open level gives its stream up, and the walk keeps to fewer
+  // levels from then on, down to the child and its parent.
+  bool closeFarthestLevel() {
+    if (mLevels.size() - mFirstOpen <= kFewestOpenLevels - 1) {
+      return false;
+    }
+    mLevels[mFirstOpen].entries.reset();
+    ++mFirstOpen;
+    mOpenLevels = std::max(kFewestOpenLevels, mLevels.size() - mFirstOpen + 1);
+    return true;
+  }
+
   void enter(const std::string& name, Descriptor directory) {
-    if (mLevels.size() - mFirstOpen >= openLevels()) {
+    if (mLevels.size() - mFirstOpen >= mOpenLevels) {
       mLevels[mFirstOpen].entries.reset();
       ++mFirstOpen;
     }
     struct stat identity {};
     const bool known = ::fstat(directory.get(), &identity) == 0;
     const int error = errno;
+    const std::size_t pathBytes =
+        mLevels.empty() ? mTop.string().size() : pathBytesBelow(mLevels.back().pathBytes, name);
     mLevels.emplace_back();
     Level& level = mLevels.back();
     level.name = name;
+    level.pathBytes = pathBytes;
     level.device = identity.st_dev;
     level.inode = identity.st_ino;
     if (!known) {
@@ -717,13 +957,15 @@ class TreeRemoval : private boost::noncopyable {
     if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
       return true;
     }
-    traceRemovalFailure(describeFailure("unlinkat", pathOf(name), errno));
+    const int error = errno;
+    traceRemovalFailure([&] { return describeFailure("unlinkat", pathOf(name), error); });
     return false;
   }
 
   void removeTop() {
     if (::unlinkat(mTopParent, mTop.filename().c_str(), AT_REMOVEDIR) != 0) {
-      traceRemovalFailure(describeFailure("unlinkat", mTop, errno));
+      const int error = errno;
+      traceRemovalFailure([&] { return describeFailure("unlinkat", mTop, error); });
     }
   }
 
@@ -735,18 +977,23 @@ class TreeRemoval : private boost::noncopyable {
     Descriptor directory(::openat(::dirfd(mLevels.back().entries.get()), "..", kOpenDirectory));
     struct stat identity {};
     if (!directory || ::fstat(directory.get(), &identity) != 0) {
-      traceRemovalFailure(describeFailure("openat", pathOfLevel(index + 1) / "..", errno));
+      const int error = errno;
+      traceRemovalFailure([&] {
+        return describeFailure("openat", pathOfLevel(index + 1, std::string("..")), error);
+      });
       return false;
     }
     if (identity.st_dev != parent.device || identity.st_ino != parent.inode) {
-      traceRemovalFailure("Path: [" + pathOfLevel(index + 1).string() +
-                          "] was moved out of its directory during the removal: the removal "
-                          "stops there");
+      traceRemovalFailure([&] {
+        return "Path: [" + pathOfLevel(index + 1) +
+               "] was moved out of its directory during the removal: the removal stops there";
+      });
       return false;
     }
     parent.entries = streamOf(std::move(directory));
     if (!parent.entries) {
-      traceRemovalFailure(describeFailure("fdopendir", pathOfLevel(index), errno));
+      const int error = errno;
+      traceRemovalFailure([&] { return describeFailure("fdopendir", pathOfLevel(index), error); });
       return false;
     }
     mFirstOpen = index;
@@ -754,19 +1001,23 @@ class TreeRemoval : private boost::noncopyable {
   }
 
   void traceListingFailure(const char* operation, int error) const {
-    traceListingFailureOf(pathOfLevel(mLevels.size() - 1), operation, error);
+    traceListingFailureOf([this] { return pathOfLevel(mLevels.size() - 1); }, operation, error);
   }
 
-  fs::path pathOfLevel(std::size_t index) const { return pathOfLevelIn(mTop, mLevels, index); }
+  std::string pathOfLevel(std::size_t index, const std::string& entry = std::string()) const {
+    return tracedPathIn(mTop, mLevels, index, entry);
+  }
 
-  fs::path pathOf(const std::string& entry) const {
-    return pathOfLevel(mLevels.size() - 1) / entry;
+  std::string pathOf(const std::string& entry) const {
+    return pathOfLevel(mLevels.size() - 1, entry);
   }
 
   const fs::path mTop;
   const int mTopParent;
   std::vector<Level> mLevels;
   std::size_t mFirstOpen = 0;  // the levels above it have their streams closed
+  std::size_t mOpenLevels = openLevels();
+  WalkBounds mBounds;
 };
 
 // The top directory is made writable like every entry below it: a read-only
@@ -881,8 +1132,8 @@ void removeNode(const fs::path& given) {
     const fs::path path = withoutTrailingDot(given);
     const Descriptor parent = openParent(path);
     const std::string name = path.filename().string();
-    EntryOutcome outcome =
-        removeUnlessDirectory(parent.get(), name.c_str(), [&path] { return fs::path(path); });
+    EntryOutcome outcome = removeUnlessDirectory(
+        parent.get(), name.c_str(), [&path] { return path.string(); }, WalkBounds());
     if (outcome.directory) {
       TreeRemoval(path, parent.get()).run(name, std::move(outcome.directory));
     }

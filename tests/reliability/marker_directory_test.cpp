@@ -112,31 +112,6 @@ TEST_F(MarkerDirectoryTest, AMarkerThatIsALinkIsRemovedAsALinkAndTheNextStartRea
 }
 
 #if !defined(_WIN32)
-// Holds the process to a few more descriptors than it has open, for as long
-// as it lives.
-class FewDescriptorsLeft {
- public:
-  explicit FewDescriptorsLeft(rlim_t left) {
-    ::getrlimit(RLIMIT_NOFILE, &mBefore);
-    rlim_t highest = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
-      highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
-    }
-    rlimit few = mBefore;
-    few.rlim_cur = highest + 1 + left;
-    mHeld = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
-  }
-  ~FewDescriptorsLeft() { ::setrlimit(RLIMIT_NOFILE, &mBefore); }
-  FewDescriptorsLeft(const FewDescriptorsLeft&) = delete;
-  FewDescriptorsLeft& operator=(const FewDescriptorsLeft&) = delete;
-
-  bool held() const { return mHeld; }
-
- private:
-  rlimit mBefore{};
-  bool mHeld = false;
-};
-
 constexpr std::size_t kDeepMarker = 2000;
 constexpr rlim_t kDescriptorsLeft = 24;
 

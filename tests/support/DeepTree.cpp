@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 namespace vm::test {
 
@@ -48,6 +51,26 @@ void removeChainLeftovers(const boost::filesystem::path& top) {
     static_cast<void>(std::system(command.c_str()));
   }
 }
+
+// The limit is set where exactly `left` numbers below it are free: a test
+// program may hold descriptors of high numbers with gaps below them.
+FewDescriptorsLeft::FewDescriptorsLeft(rlim_t left) {
+  ::getrlimit(RLIMIT_NOFILE, &mBefore);
+  std::set<rlim_t> open;
+  for (const boost::filesystem::directory_entry& entry :
+       boost::filesystem::directory_iterator("/proc/self/fd")) {
+    open.insert(std::stoul(entry.path().filename().string()));
+  }
+  rlim_t limit = 0;
+  for (rlim_t free = 0; free < left; ++limit) {
+    free += open.count(limit) == 0 ? 1 : 0;
+  }
+  rlimit few = mBefore;
+  few.rlim_cur = limit;
+  mHeld = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+}
+
+FewDescriptorsLeft::~FewDescriptorsLeft() { ::setrlimit(RLIMIT_NOFILE, &mBefore); }
 
 }  // namespace vm::test
 #endif

@@ -3,6 +3,8 @@
 #pragma once
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
+
 #include <boost/filesystem/path.hpp>
 #include <cstddef>
 #include <string>
@@ -24,6 +26,22 @@ bool makeDirectoryChain(const boost::filesystem::path& top, std::size_t depth,
 // Removes what a failed test left of such a chain with the system's rm, which
 // walks it with bounded descriptors; the scratch directory's own removal would not.
 void removeChainLeftovers(const boost::filesystem::path& top);
+
+// Holds the process to a few more descriptors than it has open, for as long
+// as it lives.
+class FewDescriptorsLeft {
+ public:
+  explicit FewDescriptorsLeft(rlim_t left);
+  ~FewDescriptorsLeft();
+  FewDescriptorsLeft(const FewDescriptorsLeft&) = delete;
+  FewDescriptorsLeft& operator=(const FewDescriptorsLeft&) = delete;
+
+  bool held() const { return mHeld; }
+
+ private:
+  rlimit mBefore{};
+  bool mHeld = false;
+};
 
 }  // namespace vm::test
 #endif

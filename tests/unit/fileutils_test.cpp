@@ -4,12 +4,15 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #endif
 
 #include <gtest/gtest.h>
@@ -43,6 +46,20 @@ extern "C" int fchmodat(int directory, const char* name, mode_t mode, int flags)
     gBeforeModeChange(directory, name);
   }
   return real(directory, name, mode, flags);
+}
+
+// The seam for an entry the removal cannot take away: the error number
+// unlinkat is to fail with for that name, or 0.
+std::function<int(const char* name)> gUnlinkError;
+
+extern "C" int unlinkat(int directory, const char* name, int flags) noexcept {
+  using Unlinkat = int (*)(int, const char*, int);
+  static const auto real = reinterpret_cast<Unlinkat>(::dlsym(RTLD_NEXT, "unlinkat"));
+  if (const int error = gUnlinkError ? gUnlinkError(name) : 0; error != 0) {
+    errno = error;
+    return -1;
+  }
+  return real(directory, name, flags);
 }
 #endif
 
@@ -426,6 +443,42 @@ TEST_F(FileUtilsTest, RemoveDirRemovesALinkInsideTheTreeButNothingItPointsTo) {
   EXPECT_TRUE(tracesAt(2).empty());
 }
 
+// A hard link shares its file's mode with every other name of the file: the
+// removal takes the name away and leaves the mode as the outside name has it.
+TEST_F(FileUtilsTest, RemoveDirRemovesAHardLinkToAnOutsideFileAndLeavesThatFilesMode) {
+  const fs::path outside = mScratch.path() / "outside";
+  makeDirectory(outside);
+  const fs::path tree = mScratch.path() / "marker";
+  makeDirectory(tree);
+  makeDirectory(tree / "inner");
+  const unsigned modes[] = {0644, 0755, 0444, 0400};
+  std::vector<unsigned> modesBefore;
+  for (const unsigned mode : modes) {
+    const std::string name = "mode-" + std::to_string(mode);
+    writeFile(outside / name, mode);
+    boost::system::error_code error;
+    fs::create_hard_link(outside / name, tree / name, error);
+    if (!error) {
+      fs::create_hard_link(outside / name, tree / "inner" / name, error);
+    }
+    if (error) {
+      GTEST_SKIP() << "this system makes no hard links here: " << error.message();
+    }
+    // As the system shows them: Windows knows only read-only or not.
+    modesBefore.push_back(permissionsOf(outside / name));
+  }
+
+  fileutils::removeDir(tree.string());
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    const fs::path file = outside / ("mode-" + std::to_string(modes[i]));
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(permissionsOf(file), modesBefore[i]) << file;
+  }
+  EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+}
+
 // The path given may itself be a link: existsDir counts a link to a
 // directory, so removeDir must make that go, as the link alone.
 TEST_F(FileUtilsTest, RemoveDirOfALinkRemovesOnlyALinkToADirectoryAndNeverItsTarget) {
@@ -557,6 +610,7 @@ class SwappingFileUtilsTest : public FileUtilsTest {
  protected:
   void TearDown() override {
     gBeforeModeChange = nullptr;
+    gUnlinkError = nullptr;
     FileUtilsTest::TearDown();
   }
 };
@@ -625,6 +679,212 @@ TEST_F(SwappingFileUtilsTest,
                 "zel::dvcprx::vosk_morvek::removeDir: ERROR: [Path: [" + moved.string() +
                 "] was moved out of its directory during the removal: the removal "
                 "stops there]"});
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The directory descriptors of the tree that the process holds now.
+std::size_t openDirectoriesUnder(const fs::path& tree) {
+  std::size_t count = 0;
+  const std::string& prefix = tree.string();
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    boost::system::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().compare(0, prefix.size(), prefix) == 0 &&
+        fs::is_directory(fs::status(entry.path(), error))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+class CountingWalkTest : public SwappingFileUtilsTest {
+ protected:
+  void TearDown() override {
+    fileutils::setOpenLevelsForTesting(0);
+    SwappingFileUtilsTest::TearDown();
+  }
+};
+
+// Two chains deeper than the levels kept open below one directory: whichever
+// the walk takes second, it goes down from a level it re-opened. At each
+// file's mode change the descriptors of the tree open are counted: never more
+// than the levels the walk may keep, and that many once it is deep enough.
+TEST_F(CountingWalkTest, ATreeBranchingBelowAReopenedLevelKeepsToTheLevelsItMayKeepOpen) {
+  struct Case {
+    std::size_t openLevels;  // 0: the default
+    std::size_t budget;
+    std::size_t depth;  // of each branch
+  } const cases[] = {{2, 2, 6}, {0, 16, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.budget) + " levels open");
+    fileutils::setOpenLevelsForTesting(c.openLevels);
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "read-only", 0444);
+    makeDirectory(tree / "fork");
+    for (const char* branch : {"left", "right"}) {
+      fs::path level = tree / "fork";
+      for (std::size_t index = 0; index < c.depth; ++index) {
+        level /= index == 0 ? branch : "d";
+        makeDirectory(level);
+        writeFile(level / "read-only", 0444);
+      }
+    }
+    writeFile(tree / "fork/read-only", 0444);
+    std::size_t peak = 0;
+    gBeforeModeChange = [&](int, const char*) {
+      peak = std::max(peak, openDirectoriesUnder(tree));
+    };
+
+    fileutils::removeDir(tree);
+
+    gBeforeModeChange = nullptr;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_EQ(peak, c.budget);
+    EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+  }
+}
+
+// One entry that cannot go at the bottom of a deep tree leaves every level
+// above it: each level's failure is traced, with the path's middle cut, so
+// that the traces grow with the depth and not with its square.
+TEST_F(SwappingFileUtilsTest, AnEntryLeftAtTheBottomOfADeepTreeTracesEachLevelInBoundedText) {
+  constexpr std::size_t kDepth = 3000;
+  constexpr std::size_t kLongestTrace = 600;
+  const fs::path tree = mScratch.path() / "marker";
+  makeDirectory(tree);
+  ASSERT_TRUE(makeDirectoryChain(tree, kDepth, "d"));
+  gUnlinkError = [](const char* name) { return std::string(name) == "deepest" ? EPERM : 0; };
+
+  fileutils::removeDir(tree);
+
+  gUnlinkError = nullptr;
+  const auto traces = tracesAt(2);
+  // The entry, each level of the chain, and the top.
+  ASSERT_EQ(traces.size(), kDepth + 2);
+  EXPECT_TRUE(startsWith(traces.front(), "zel::dvcprx::vosk_morvek::removeNode: ERROR: ["))
+      << traces.front();
+  EXPECT_NE(traces.front().find(tree.string()), std::string::npos) << traces.front();
+  EXPECT_NE(traces.front().find("/.../"), std::string::npos) << traces.front();
+  EXPECT_TRUE(endsWith(traces.front(), "/d/d/deepest\"]")) << traces.front();
+  for (const std::string& trace : traces) {
+    ASSERT_LE(trace.size(), kLongestTrace) << trace;
+  }
+  EXPECT_NE(traces.back().find('"' + tree.string() + '"'), std::string::npos) << traces.back();
+  EXPECT_TRUE(fs::is_directory(tree));
+  removeChainLeftovers(tree);
+}
+
+// With fewer descriptors left than it keeps open by default, the walk keeps
+// fewer levels open, down to a directory and its parent, and still goes
+// through the whole tree.
+TEST_F(BoundedWalkTest, RemoveDirGoesThroughADeepTreeWithOnlyTheDescriptorsItNeedsLeft) {
+  constexpr std::size_t kDepth = 200;
+  // The top's parent, the level being emptied and the level below it.
+  const rlim_t fewest[] = {3, 5, 12};
+  for (const rlim_t left : fewest) {
+    SCOPED_TRACE(std::to_string(left) + " descriptors left");
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "beside", 0444);
+    makeReadOnlyChain(tree, kDepth);
+
+    {
+      const FewDescriptorsLeft few(left);
+      ASSERT_TRUE(few.held());
+      fileutils::removeDir(tree);
+    }
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_TRUE(tracesAt(2).empty()) << tracesAt(2).front();
+    removeChainLeftovers(tree);
+  }
+}
+
+// A process of its own mount namespace, where mounting needs no privilege
+// outside it: as root directly, otherwise as root of a new user namespace.
+bool enterPrivateMountNamespace() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return false;
+    }
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << user << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << group << " 1";
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+constexpr int kNoMountNamespace = 77;
+
+// A directory mounted inside the tree, from elsewhere on the same file system
+// or of a file system of its own, is another tree: the walk leaves it whole,
+// with its modes, and traces it.
+TEST_F(FileUtilsTest, RemoveDirLeavesADirectoryMountedInsideTheTreeAloneAndTracesIt) {
+  struct Case {
+    const char* what;
+    bool bind;
+  } const cases[] = {
+      {"a bind mount of a directory beside the tree", true},
+      {"a file system of its own", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path outside = mScratch.path() / "outside";
+    makeDirectory(outside);
+    writeFile(outside / "read-only", 0444);
+    const fs::path tree = mScratch.path() / "marker";
+    makeDirectory(tree);
+    writeFile(tree / "file", 0444);
+    const fs::path mounted = tree / "mounted";
+    makeDirectory(mounted, 0555);
+
+    const ChildRun child = runInChild([&](std::string& report) {
+      if (!enterPrivateMountNamespace()) {
+        return kNoMountNamespace;
+      }
+      const int mountedHere =
+          c.bind ? ::mount(outside.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr)
+                 : ::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "mode=0555");
+      if (mountedHere != 0) {
+        return kNoMountNamespace;
+      }
+      if (!c.bind) {
+        ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT, "mode=0755");
+        writeFile(mounted / "read-only", 0444);
+        ::chmod(mounted.c_str(), 0555);
+      }
+      const unsigned modeBefore = permissionsOf(mounted);
+      fileutils::removeDir(tree);
+      const bool kept = fs::is_regular_file(mounted / "read-only") &&
+                        permissionsOf(mounted / "read-only") == 0444U &&
+                        permissionsOf(mounted) == modeBefore;
+      report = std::string(kept ? "kept" : "changed") + '\n' + level2Report();
+      return 0;
+    });
+    if (child.forked && WIFEXITED(child.status) && WEXITSTATUS(child.status) == kNoMountNamespace) {
+      GTEST_SKIP() << "this system lets the tests make no mount namespace of their own";
+    }
+    ASSERT_TRUE(child.forked && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+    const std::vector<std::string> lines = linesOf(child.report);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "kept");
+    EXPECT_TRUE(fs::is_regular_file(outside / "read-only"));
+    EXPECT_EQ(permissionsOf(outside / "read-only"), 0444U);
+    EXPECT_FALSE(fs::exists(tree / "file"));
+    ASSERT_EQ(lines.size(), 3U) << child.report;
+    EXPECT_EQ(lines[1], "zel::dvcprx::vosk_morvek::removeNode: ERROR: [Path: [" + mounted.string() +
+                            "] is on another file system: the removal leaves it as it is]");
+    EXPECT_TRUE(startsWith(lines[2], "zel::dvcprx::vosk_morvek::removeDir: ERROR: [")) << lines[2];
+    fs::remove_all(mScratch.path());
+    fs::create_directories(mScratch.path());
+  }
 }
 
 // Under a sanitizer the resident size also holds its shadow memory and, with
