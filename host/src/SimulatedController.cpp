@@ -226,6 +226,19 @@ void SimulatedController::changeEngineInformationValue(const EngineInformationCh
   settle();
 }
 
+std::string SimulatedController::markerUnreachable() {
+#if defined(_WIN32)
+  std::error_code error;
+  if (!fs::exists("D:\\", error)) {
+    return std::string(
+               "this system has no drive D:, where the controller keeps the marker "
+               "directory ") +
+           kMarkerName;
+  }
+#endif
+  return {};
+}
+
 void SimulatedController::createMarker() { fs::create_directory(kMarkerName); }
 void SimulatedController::removeMarker() { fs::remove_all(kMarkerName); }
 bool SimulatedController::markerPresent() { return fs::is_directory(kMarkerName); }

@@ -65,6 +65,7 @@ class SimulatedController : public IWorld {
   void setEngineInformationItem(const EngineInformationItemSetup& item) override;
   void changeEngineInformationValue(const EngineInformationChange& change) override;
 
+  std::string markerUnreachable() override;
   void createMarker() override;
   void removeMarker() override;
   bool markerPresent() override;

@@ -76,6 +76,9 @@ class IWorld {
   virtual void setEngineInformationItem(const EngineInformationItemSetup& item) = 0;
   virtual void changeEngineInformationValue(const EngineInformationChange& change) = 0;
 
+  // Why the marker directory cannot be reached here, or an empty text: on
+  // Windows it is the controller's, on drive D:, which a bench may lack.
+  virtual std::string markerUnreachable() = 0;
   virtual void createMarker() = 0;
   virtual void removeMarker() = 0;
   virtual bool markerPresent() = 0;
