@@ -915,5 +915,35 @@ TEST_F(SinkLifetimeTest, AnUnsubscriptionFailingAsARetiredObjectGoesIsTracedAndL
   expectNoDeliveryErrors();
 }
 
+// A DFD sink replaces itself from inside an item update, so the old object
+// goes at the end of that update, on the engine information's thread, and
+// the first of its detaches fails there. The failure is traced, the thread
+// goes on, and the observer the item still holds finds the object gone.
+TEST_F(SinkLifetimeTest, ADetachFailingAsARetiredDfdObjectGoesIsTracedAndLeftHarmless) {
+  auto old = std::make_shared<ScriptedDFDSink>();
+  auto next = std::make_shared<ScriptedDFDSink>();
+  setDfdSink(old);
+  mModule->sendAllDFDSettings();
+  old->at(5, [&] {
+    setDfdSink(next);
+    eictl::failNextDetach();
+  });
+  dus::clearRecords();
+
+  changeItem("dfd_in_velocity", 250);
+
+  std::vector<std::string> expected = kDestructorTraces;
+  expected.insert(expected.begin() + 2,
+                  "DFD setting [dfd_c1_min_set_gap] left attached, without its settings object: "
+                  "engine information fault injected at detach(dfd_c1_min_set_gap)");
+  EXPECT_EQ(destructorTraces(), expected);
+  EXPECT_EQ(eictl::observerCount("dfd_c1_min_set_gap"), 2U);
+  mModule->sendAllDFDSettings();
+  changeItem("dfd_c1_min_set_gap", 9);
+  EXPECT_EQ(old->log().size(), 5U);
+  EXPECT_EQ(next->log().calls().back(), connector::dfdSetting(31, 9));
+  expectNoDeliveryErrors();
+}
+
 }  // namespace
 }  // namespace vm::test
