@@ -209,7 +209,7 @@ void DynamicDeviceSettings::retire(const std::shared_ptr<DynamicDeviceSettings>&
 }
 
 bool DynamicDeviceSettings::forward(const Pass& pass, int setting, int value) {
-  return mSink.call(pass, &IDynamicDeviceSettingsSink::setDynamicDeviceSetting, setting, value);
+  return mSink.call<&IDynamicDeviceSettingsSink::setDynamicDeviceSetting>(pass, setting, value);
 }
 
 bool DynamicDeviceSettings::isWithheld(RemAttributeIDEnum attribute) const {
@@ -332,7 +332,7 @@ void DynamicDeviceSettings::updateShreddingSettings(const Pass& pass) {
 void DynamicDeviceSettings::updateGradationAdjustmentSetting(const Pass& pass) {
   Resource engineSettings = walks::engineSettings();
   const int value = integerOf(engineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING);
-  mSink.call(pass, &IDynamicDeviceSettingsSink::setGradationAdjustmentDuringPrinting, value);
+  mSink.call<&IDynamicDeviceSettingsSink::setGradationAdjustmentDuringPrinting>(pass, value);
 }
 
 // The gradation value is read back from the resource rather than taken from
