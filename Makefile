@@ -17,8 +17,8 @@ BENCH_OUT = --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 INSTRUCTION_RUNS ?= 100
 CALLGRIND_DIR = build-bench/callgrind
 
-.PHONY: all help deps build test demo test-asan test-tsan test-assertions fuzz bench bench-build bench-instructions \
-        bench-chart test-windows docs package clean format lint
+.PHONY: all help deps build test demo test-asan test-tsan test-assertions fuzz bench bench-build \
+        bench-clang bench-instructions bench-doc bench-chart test-windows docs package clean format lint
 
 all: build
 
@@ -99,13 +99,26 @@ bench-build: deps ## release build of the benchmarks (build-bench/)
 	@cmake --preset bench $(CONFIGURE_OPTIONS) >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 
+# The benchmark binary built with Clang as well, and its call comparison run:
+# a construct the two compilers read apart (a braced list of one element)
+# changes what the benchmarks measure, and that comparison sees it.
+bench-clang: deps ## the benchmarks built with Clang (build-bench-clang/), their call comparison run
+	@scripts/install-deps.sh clang
+	@cmake --preset bench-clang $(CONFIGURE_OPTIONS) >/dev/null
+	@cmake --build --preset bench-clang -j $(JOBS)
+	@build-bench-clang/bin/remaccess_bench --call-trace >build-bench-clang/call-trace.log || \
+	  { cat build-bench-clang/call-trace.log; exit 1; }
+	@tail -n 1 build-bench-clang/call-trace.log
+
 bench: bench-build ## the benchmarks in time, ending in one table; raw rows in build-bench/bench.json
 	@build-bench/bin/remaccess_bench $(BENCH_ARGS) $(BENCH_OUT)
 
 # One run under Callgrind (instrumentation off but between the client
-# requests), one more of the loaded module library, then the dumps read back into build-bench/instructions.json; the
-# same run writes the table into docs/performance.md (between the markers of
-# its generated part) and draws docs/performance-growth.png.
+# requests), one more of the loaded module library, then the dumps read back:
+# the table on the console, build-bench/instructions.json and the chart
+# build-bench/performance-growth.png, all in the build tree (CI runs it on a
+# checkout it must leave as it found it). make bench-doc puts the same table
+# and chart into docs/.
 bench-instructions: bench-build ## instructions per operation under Callgrind (build-bench/instructions.json)
 	@rm -rf $(CALLGRIND_DIR) && mkdir -p $(CALLGRIND_DIR)
 	@valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
@@ -117,9 +130,18 @@ bench-instructions: bench-build ## instructions per operation under Callgrind (b
 	  build-bench/bin/remaccess_bench_loaded --instructions=$(INSTRUCTION_RUNS) \
 	  >$(CALLGRIND_DIR)/valgrind-loaded.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind-loaded.log; exit 1; }
 	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
-	  --instructions-out=build-bench/instructions.json --instructions-doc=docs/performance.md
+	  --instructions-out=build-bench/instructions.json
 	@scripts/install-deps.sh gnuplot jq
-	@bench/chart.sh build-bench/instructions.json docs/performance-growth.png
+	@bench/chart.sh build-bench/instructions.json build-bench/performance-growth.png
+
+# The table of the last bench-instructions run into docs/performance.md
+# (between the markers of its generated part) and its chart into docs/: the
+# one target that rewrites the documents.
+bench-doc: bench-instructions ## bench-instructions, then its table and chart into docs/performance.md
+	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
+	  --instructions-out=build-bench/instructions.json --instructions-doc=docs/performance.md >/dev/null
+	@cp build-bench/performance-growth.png docs/performance-growth.png
+	@echo "Written to docs/performance.md and docs/performance-growth.png"
 
 # The chart of cost against model size in docs/, from build-bench/instructions.json.
 bench-chart: ## docs/performance-growth.png from build-bench/instructions.json (gnuplot)
@@ -171,4 +193,4 @@ lint: build ## clang-format check and clang-tidy over every source the build com
 	  { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean: ## remove every build tree
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-assertions build-bench build-fuzz build-windows
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-assertions build-bench build-bench-clang build-fuzz build-windows

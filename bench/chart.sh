@@ -12,7 +12,7 @@ trap 'rm -rf "$data"' EXIT
 # One file per operation: size, module, baseline; sizes in ascending order.
 for operation in getTrays setTray sendAllDynamicDeviceSettings; do
   jq -r --arg operation "$operation" '
-    .[] | select(.operation | test("^" + $operation + "\\([0-9]+\\)$"))
+    .rows[] | select(.operation | test("^" + $operation + "\\([0-9]+\\)$"))
         | [(.operation | capture("\\((?<size>[0-9]+)\\)").size | tonumber), .module, .baseline]
         | @tsv' "$counts" | sort -n >"$data/$operation.tsv"
   if [ ! -s "$data/$operation.tsv" ]; then

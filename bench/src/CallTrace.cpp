@@ -9,6 +9,7 @@
 
 #include "Instructions.h"
 #include "World.h"
+#include "dmldus_control/DusControl.h"
 #include "engineinfo_control/EngineInformationControl.h"
 #include "persist_control/ModelControl.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace persist = zel::ctlrsvc::persistlib::control;
 namespace engineinfo = com_zel::si::EngineInformation::control;
+namespace dus = dml::dus::control;
 
 std::atomic<bool> gActive{false};
 
@@ -39,6 +41,9 @@ void takePlatformCalls(std::vector<std::string>& calls) {
   for (std::string& call : engineinfo::takeCallLog()) {
     calls.push_back("engine information " + call);
   }
+  for (std::string& call : dus::takeCallLog()) {
+    calls.push_back("diagnostics " + call);
+  }
 }
 
 std::vector<std::string> traced(const std::function<void()>& body) {
@@ -48,11 +53,24 @@ std::vector<std::string> traced(const std::function<void()>& body) {
   return CallTrace::end();
 }
 
-void print(std::ostream& out, const char* side, const std::vector<std::string>& calls) {
-  out << "  " << side << ":\n";
-  for (const std::string& call : calls) {
-    out << "    " << call << '\n';
+// Each side from the first call where they part, a few calls of each.
+constexpr std::size_t kShownCalls = 12;
+
+void printFrom(std::ostream& out, const char* side, const std::vector<std::string>& calls,
+               std::size_t first) {
+  out << "  " << side << " (" << calls.size() << " calls):\n";
+  for (std::size_t index = first; index < calls.size() && index < first + kShownCalls; ++index) {
+    out << "    " << index << ": " << calls[index] << '\n';
   }
+}
+
+void printDifference(std::ostream& out, const std::vector<std::string>& module,
+                     const std::vector<std::string>& baseline) {
+  const auto parted = std::mismatch(module.begin(), module.end(), baseline.begin(), baseline.end());
+  const auto first = static_cast<std::size_t>(parted.first - module.begin());
+  out << "  the same first " << first << " calls, then\n";
+  printFrom(out, "module", module, first);
+  printFrom(out, "baseline", baseline, first);
 }
 
 std::string callOf(const char* operation, int first) {
@@ -91,8 +109,11 @@ void CallTrace::begin() {
   trace().calls.clear();
   persist::clearCallLog();
   engineinfo::takeCallLog();
+  dus::takeCallLog();
   persist::setCallLogging(true);
   engineinfo::setCallLogging(true);
+  dus::setCallLogging(true);
+  dus::enableAllTraceLevels();
   gActive = true;
 }
 
@@ -110,6 +131,8 @@ std::vector<std::string> CallTrace::end() {
   takePlatformCalls(trace().calls);
   persist::setCallLogging(false);
   engineinfo::setCallLogging(false);
+  dus::setCallLogging(false);
+  dus::disableAllTraceLevels();
   return std::move(trace().calls);
 }
 
@@ -133,8 +156,11 @@ bool compareCallTraces(std::ostream& out) {
     }
     same = false;
     out << operation.name << ": module and baseline differ\n";
-    print(out, "module", module);
-    print(out, "baseline", baseline);
+    printDifference(out, module, baseline);
+  }
+  if (countedOperations().empty()) {
+    out << "No operation to compare\n";
+    return false;
   }
   out << (same ? "Every operation: the same calls in the same order\n"
                : "Module and baseline differ in their calls\n");

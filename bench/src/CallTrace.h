@@ -2,9 +2,12 @@
 
 // The calls an operation makes, module against baseline, in one sequence: the
 // persistence operations (the stand-in's call log), the engine-information
-// operations and the sink calls, each with its arguments. The platform's
-// calls made since the last sink call are taken in at each sink call, the
-// persistence's before the engine information's (no operation uses both).
+// operations, the diagnostics facility's level checks and records, and the
+// sink calls, each with its arguments. Every trace level is on while a trace
+// runs, so each trace an operation makes is a record with its text. The
+// platform's calls made since the last sink call are taken in at each sink
+// call, each facility's in order: the persistence's, the engine
+// information's, then the diagnostics'.
 
 #include <ostream>
 

@@ -39,12 +39,16 @@ void measure(benchmark::State& state, const ModelShape& shape, Body& body) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Whether the module can carry out the operation in this build.
-template <typename Body>
-bool available(const std::string& operation, const ModelShape& shape, Body body) {
+// Whether the module can carry out the operation in this build. Each side
+// runs once here, so that what a first call builds once (a table, a static)
+// falls outside every measurement, as the counts' warm-up leaves it out.
+template <typename Module, typename Baseline>
+bool available(const std::string& operation, const ModelShape& shape, Module module,
+               Baseline baseline) {
   try {
     World::instance().use(shape);
-    body();
+    module();
+    baseline();
     return true;
   } catch (const zel::dvcprx::vosk_morvek::FatalError&) {
     unavailableOperations().push_back(operation);
@@ -66,7 +70,7 @@ benchmark::internal::Benchmark* registerOne(const std::string& name, const Model
 template <typename Module, typename Baseline>
 void registerPair(const std::string& operation, const ModelShape& shape, Module module,
                   Baseline baseline) {
-  if (!available(operation, shape, module)) {
+  if (!available(operation, shape, module, baseline)) {
     return;
   }
   registerOne("pair/" + operation + "/module", shape, module);
@@ -98,7 +102,7 @@ void registerPairWithModuleFixture(const std::string& operation, const ModelShap
 template <typename Module, typename Baseline>
 void registerGrowth(const std::string& operation, int size, const ModelShape& shape, Module module,
                     Baseline baseline) {
-  if (!available(operation + "/" + std::to_string(size), shape, module)) {
+  if (!available(operation + "/" + std::to_string(size), shape, module, baseline)) {
     return;
   }
   const std::string suffix = "/" + std::to_string(size);
@@ -117,7 +121,7 @@ void registerGrowth(const std::string& operation, int size, const ModelShape& sh
 template <typename Module, typename Baseline>
 void registerThreads(const std::string& operation, const ModelShape& shape, Module module,
                      Baseline baseline) {
-  if (!available("threads " + operation, shape, module)) {
+  if (!available("threads " + operation, shape, module, baseline)) {
     return;
   }
   for (const char* side : {"module", "baseline"}) {

@@ -2,9 +2,11 @@
 // client requests, and the dumps read back in a native run.
 #include "Instructions.h"
 
+#include <gnu/libc-version.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <boost/version.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +32,7 @@ constexpr double kGoal = 1.02;
 constexpr std::uint64_t kLeastWarmUp = 10;
 constexpr const char kTrigger[] = "desc: Trigger: Client Request: ";
 constexpr const char kTotals[] = "totals: ";
+constexpr const char kCreator[] = "creator: ";
 
 // The dump's name: "<side> <iterations> <operation>".
 std::string dumpName(const char* side, std::uint64_t iterations, const std::string& operation) {
@@ -68,8 +71,10 @@ struct Counted {
   bool hasBaseline = false;
 };
 
-// One dump: its name from the trigger line, its instructions from the totals line.
-bool readDump(const std::filesystem::path& path, std::string& name, double& instructions) {
+// One dump: its name from the trigger line, its instructions from the totals
+// line, and the tool that counted them from the creator line.
+bool readDump(const std::filesystem::path& path, std::string& name, double& instructions,
+              std::string& creator) {
   std::ifstream in(path);
   std::string line;
   bool named = false;
@@ -81,10 +86,33 @@ bool readDump(const std::filesystem::path& path, std::string& name, double& inst
     } else if (line.rfind(kTotals, 0) == 0) {
       instructions = std::stod(line.substr(sizeof kTotals - 1));
       counted = true;
+    } else if (line.rfind(kCreator, 0) == 0) {
+      creator = line.substr(sizeof kCreator - 1);
     }
   }
   return named && counted;
 }
+
+// What the counts were made with: the same code counts differently under
+// another compiler, other flags, another standard library or C library.
+struct Toolchain {
+  std::string compiler = VM_BENCH_COMPILER;
+  std::string flags = VM_BENCH_BUILD;
+  std::string libraries;
+  std::string counter = "Callgrind";
+
+  Toolchain() {
+    std::ostringstream text;
+#if defined(_GLIBCXX_RELEASE)
+    text << "libstdc++ " << _GLIBCXX_RELEASE << " (" << __GLIBCXX__ << ")";
+#elif defined(_LIBCPP_VERSION)
+    text << "libc++ " << _LIBCPP_VERSION;
+#endif
+    text << ", Boost " << BOOST_VERSION / 100000 << "." << BOOST_VERSION / 100 % 1000 << "."
+         << BOOST_VERSION % 100 << ", glibc " << gnu_get_libc_version();
+    libraries = text.str();
+  }
+};
 
 void addDump(const std::string& name, double instructions, std::vector<std::string>& order,
              std::map<std::string, Counted>& counts) {
@@ -135,18 +163,30 @@ std::vector<std::filesystem::path> dumpsInOrder(const std::string& folder) {
   return paths;
 }
 
-// One row of the table: a ratio against its goal, or (for the slot's load and
-// the gate's pass) a count of its own.
+enum class GoalKind { None, Ratio, Excess };
+
+// One row of the table: a ratio against its goal, an excess in instructions
+// against its goal, or (for the slot's load and the gate's pass) a count of
+// its own.
 struct Judged {
   std::string operation;
   double module = 0;
   double baseline = 0;
-  double goal = 0;  // 0: a count of its own, no goal
+  GoalKind kind = GoalKind::None;
+  // Ratio: module / baseline at most; excess: module - baseline at most.
+  double goal = 0;
   std::string against;
   bool met = true;
 };
 
 constexpr double kLoadedGoal = 1.05;
+// A loaded library's row whose linked row is judged by its excess: two
+// thread-local look-ups through __tls_get_addr (about 11 instructions each).
+constexpr double kLoadedExcessGoal = 24;
+// What a gated path with a small baseline may spend beyond the gate's pass:
+// the gate's test before the sink call (a pass may have been taken before a
+// replacement closed the gate) and one call of the module's own in between.
+constexpr double kBeyondThePass = 16;
 constexpr const char kGatePass[] = "gatePass";
 constexpr const char kSlotLoad[] = "slotLoad";
 constexpr const char kLoadedPrefix[] = "loaded/";
@@ -187,10 +227,27 @@ bool passesTheGate(const std::string& operation) {
   return false;
 }
 
+// The gated rows whose baseline is a few hundred instructions (a handler's,
+// an observer's), or moves with the scheduling of the delivery thread (the
+// delivered change: 3,090 to 3,565 between builds while the module's excess
+// stayed put): a ratio of them says little, so they are judged by their
+// excess over the baseline, in instructions.
+bool judgedByExcess(const std::string& operation) {
+  return operation == "notification" || operation == "notificationDelivered" ||
+         operation == "dfdUpdate";
+}
+
 Judged ratioRow(const std::string& operation, double module, double baseline, double goal,
                 const std::string& against) {
-  Judged row{operation, module, baseline, goal, against};
+  Judged row{operation, module, baseline, GoalKind::Ratio, goal, against};
   row.met = baseline > 0 && module / baseline <= goal;
+  return row;
+}
+
+Judged excessRow(const std::string& operation, double module, double baseline, double goal,
+                 const std::string& against) {
+  Judged row{operation, module, baseline, GoalKind::Excess, goal, against};
+  row.met = baseline > 0 && module - baseline <= goal;
   return row;
 }
 
@@ -225,6 +282,28 @@ void addMarginals(const std::vector<std::string>& order, std::map<std::string, C
   }
 }
 
+std::string instructions(double count) { return std::to_string(std::llround(count)); }
+
+Judged loadedRow(const std::string& operation, const Counted& counted, const Counted& linked) {
+  const std::string name = operation.substr(sizeof kLoadedPrefix - 1);
+  if (judgedByExcess(name)) {
+    return excessRow(operation, counted.module, linked.module, kLoadedExcessGoal,
+                     "linked + " + instructions(kLoadedExcessGoal));
+  }
+  return ratioRow(operation, counted.module, linked.module, kLoadedGoal, "linked");
+}
+
+Judged operationRow(const std::string& operation, const Counted& counted, double gatePass) {
+  if (judgedByExcess(operation)) {
+    return excessRow(operation, counted.module, counted.baseline, gatePass + kBeyondThePass,
+                     "baseline + gate pass + " + instructions(kBeyondThePass));
+  }
+  const double withPass = (counted.baseline + gatePass) / counted.baseline;
+  const bool byPass = passesTheGate(operation) && withPass > kGoal;
+  return ratioRow(operation, counted.module, counted.baseline, byPass ? withPass : kGoal,
+                  byPass ? "baseline + gate pass" : "baseline");
+}
+
 std::vector<Judged> judge(const std::vector<std::string>& order,
                           std::map<std::string, Counted>& counts) {
   const auto pass = counts.find(kGatePass);
@@ -238,47 +317,57 @@ std::vector<Judged> judge(const std::vector<std::string>& order,
     if (operation.rfind(kLoadedPrefix, 0) == 0) {
       const auto linked = counts.find(operation.substr(sizeof kLoadedPrefix - 1));
       if (linked != counts.end() && linked->second.hasModule) {
-        rows.push_back(
-            ratioRow(operation, counted.module, linked->second.module, kLoadedGoal, "linked"));
+        rows.push_back(loadedRow(operation, counted, linked->second));
       }
     } else if (componentRow(operation)) {
-      rows.push_back(Judged{operation, counted.module - counted.baseline, 0, 0, "its own count"});
+      rows.push_back(Judged{operation, counted.module - counted.baseline, 0, GoalKind::None, 0,
+                            "its own count"});
     } else if (counted.hasBaseline && counted.baseline > 0) {
-      const double withPass = (counted.baseline + gatePass) / counted.baseline;
-      const bool byPass = passesTheGate(operation) && withPass > kGoal;
-      rows.push_back(ratioRow(operation, counted.module, counted.baseline,
-                              byPass ? withPass : kGoal,
-                              byPass ? "baseline + gate pass" : "baseline"));
+      rows.push_back(operationRow(operation, counted, gatePass));
     }
   }
   addMarginals(order, counts, rows);
   return rows;
 }
 
-std::string table(const std::vector<Judged>& rows, bool painting) {
+std::string goalText(const Judged& row) {
+  char text[32];
+  if (row.kind == GoalKind::Excess) {
+    std::snprintf(text, sizeof text, "+%.0f", row.goal);
+  } else {
+    std::snprintf(text, sizeof text, "%.3f", row.goal);
+  }
+  return text;
+}
+
+std::string table(const std::vector<Judged>& rows, const Toolchain& toolchain, bool painting) {
   std::ostringstream text;
   bool met = !rows.empty();
   text << "==== module against baseline (instructions per operation, Callgrind) ====\n\n"
-          "Operation                                   module     baseline    ratio   goal  "
-          "against\n";
+          "Operation                                   module     baseline    ratio   excess    "
+          "goal  against\n";
   for (const Judged& row : rows) {
     char line[240];
-    if (row.goal == 0) {
-      std::snprintf(line, sizeof line, "%-40s %11.0f %12s %8s %6s  %s", row.operation.c_str(),
-                    row.module, "-", "-", "-", row.against.c_str());
+    if (row.kind == GoalKind::None) {
+      std::snprintf(line, sizeof line, "%-40s %11.0f %12s %8s %8s %7s  %s", row.operation.c_str(),
+                    row.module, "-", "-", "-", "-", row.against.c_str());
       text << line << '\n';
       continue;
     }
     met = met && row.met;
-    std::snprintf(line, sizeof line, "%-40s %11.0f %12.0f %8.4f %6.3f  %s", row.operation.c_str(),
-                  row.module, row.baseline, row.module / row.baseline, row.goal,
-                  row.against.c_str());
+    std::snprintf(line, sizeof line, "%-40s %11.0f %12.0f %8.4f %8.0f %7s  %s",
+                  row.operation.c_str(), row.module, row.baseline, row.module / row.baseline,
+                  row.module - row.baseline, goalText(row).c_str(), row.against.c_str());
     const std::string over = "  <- over goal";
     text << line << (row.met ? "" : painting ? painted(over, Colour::Red) : over) << '\n';
   }
   const std::string verdict = met ? "met" : "MISSED";
   text << "\nEvery goal: "
        << (painting ? painted(verdict, met ? Colour::Green : Colour::Red) : verdict) << '\n';
+  text << "\nBuilt with " << toolchain.compiler << ", " << toolchain.flags << "; "
+       << toolchain.libraries << "; counted by " << toolchain.counter << ".\n"
+       << "Portable: the ratios and the excess in instructions. The counts themselves move by\n"
+          "0.3-2 % with the machine (its C library and the code paths it picks), on both sides.\n";
   return text.str();
 }
 
@@ -337,25 +426,38 @@ bool reportInstructionCounts(const std::string& folder, const std::string& jsonP
                              const std::string& docPath, std::ostream& out) {
   std::vector<std::string> order;
   std::map<std::string, Counted> counts;
+  Toolchain toolchain;
   for (const auto& path : dumpsInOrder(folder)) {
     std::string name;
     double instructions = 0;
-    if (readDump(path, name, instructions)) {
+    if (readDump(path, name, instructions, toolchain.counter)) {
       addDump(name, instructions, order, counts);
     }
   }
   const std::vector<Judged> rows = judge(order, counts);
   nlohmann::json json = nlohmann::json::array();
   for (const Judged& row : rows) {
+    const char* kind = row.kind == GoalKind::Ratio    ? "ratio"
+                       : row.kind == GoalKind::Excess ? "excess"
+                                                      : "none";
     json.push_back({{"operation", row.operation},
                     {"module", std::llround(row.module)},
                     {"baseline", std::llround(row.baseline)},
+                    {"excess", std::llround(row.module - row.baseline)},
+                    {"goalKind", kind},
                     {"goal", row.goal},
-                    {"against", row.against}});
+                    {"against", row.against},
+                    {"met", row.met}});
   }
-  std::ofstream(jsonPath) << json.dump(2) << '\n';
-  out << "\n" << table(rows, true) << "Written to " << jsonPath << '\n';
-  if (!docPath.empty() && !replaceGenerated(docPath, table(rows, false))) {
+  const nlohmann::json document = {{"toolchain",
+                                    {{"compiler", toolchain.compiler},
+                                     {"build", toolchain.flags},
+                                     {"libraries", toolchain.libraries},
+                                     {"counter", toolchain.counter}}},
+                                   {"rows", std::move(json)}};
+  std::ofstream(jsonPath) << document.dump(2) << '\n';
+  out << "\n" << table(rows, toolchain, true) << "Written to " << jsonPath << '\n';
+  if (!docPath.empty() && !replaceGenerated(docPath, table(rows, toolchain, false))) {
     out << painted("No generated part found in " + docPath, Colour::Red) << '\n';
     return false;
   }

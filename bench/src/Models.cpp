@@ -1,5 +1,6 @@
 // The benchmarks' resource models, written in the persistence stand-in's JSON
-// form.
+// form. Every list of children is made with json::array: a braced list of one
+// element is read as that element by some compilers (Clang), not as an array.
 #include "Models.h"
 
 #include <nlohmann/json.hpp>
@@ -18,22 +19,24 @@ json resource(const char* type, json attributes = json::object(), json children 
 }
 
 json valueList(int value) {
-  return resource("RES_LIST_VALUES", json::object(),
-                  {resource("RES_VALUE", {{key(ATTR_ID), 0}, {key(ATTR_VALUE), value}})});
+  return resource(
+      "RES_LIST_VALUES", json::object(),
+      json::array({resource("RES_VALUE", {{key(ATTR_ID), 0}, {key(ATTR_VALUE), value}})}));
 }
 
 json engineInformation() {
   json items = json::array();
   for (const char* name : {"sheets_delivered", "speed0", kEngineInformationItem}) {
-    items.push_back(
-        resource("RES_ENGINE_INFORMATION_ITEM", {{key(ATTR_ID_STRING), name}}, {valueList(80)}));
+    items.push_back(resource("RES_ENGINE_INFORMATION_ITEM", {{key(ATTR_ID_STRING), name}},
+                             json::array({valueList(80)})));
   }
-  json process =
-      resource("RES_RESOURCE", {{key(ATTR_ID_STRING), "process"}},
-               {resource("RES_LIST_ENGINE_INFORMATION_ITEMS", json::object(), std::move(items))});
+  json process = resource("RES_RESOURCE", {{key(ATTR_ID_STRING), "process"}},
+                          json::array({resource("RES_LIST_ENGINE_INFORMATION_ITEMS", json::object(),
+                                                std::move(items))}));
   json printer = resource("RES_RESOURCE", {{key(ATTR_ID_STRING), "printer"}},
-                          {resource("RES_LIST_RESOURCES", json::object(), {std::move(process)})});
-  return resource("RES_LIST_RESOURCES", json::object(), {std::move(printer)});
+                          json::array({resource("RES_LIST_RESOURCES", json::object(),
+                                                json::array({std::move(process)}))}));
+  return resource("RES_LIST_RESOURCES", json::object(), json::array({std::move(printer)}));
 }
 
 json engineSettings(std::size_t tableEntries) {
@@ -51,7 +54,7 @@ json engineSettings(std::size_t tableEntries) {
                                               {key(ATTR_TONER_REPLACEMENT_LEVEL_K), 3}});
   json deathMensSwitch = resource("RES_DEATH_MENS_SWITCH", {{key(ATTR_DEATH_MENS_SWITCH), 1}});
   return resource("RES_ENGINE_SETTINGS", std::move(attributes),
-                  {std::move(toners), std::move(deathMensSwitch)});
+                  json::array({std::move(toners), std::move(deathMensSwitch)}));
 }
 
 json tray(int number) {
@@ -66,8 +69,9 @@ json tray(int number) {
                                       {key(ATTR_MEDIA_TYPE_ID), 16},
                                       {key(ATTR_ORIENTED), 0},
                                       {key(ATTR_PAPER_FORMAT_ID), 16}});
-  json mediaTypes = resource("RES_LIST_CONFIGURED_MEDIA_TYPES", json::object(),
-                             {resource("RES_MEDIA_TYPE", {{key(ATTR_MEDIA_TYPE_ID), 16}})});
+  json mediaTypes =
+      resource("RES_LIST_CONFIGURED_MEDIA_TYPES", json::object(),
+               json::array({resource("RES_MEDIA_TYPE", {{key(ATTR_MEDIA_TYPE_ID), 16}})}));
   return resource("RES_TRAY",
                   {{key(ATTR_ID), number},
                    {key(ATTR_PRESENT), true},
@@ -82,7 +86,7 @@ json tray(int number) {
                    {key(ATTR_TRAY_STATUS), 1},
                    {key(ATTR_CURRENT_SEPARATION_ENABLED), true},
                    {key(ATTR_IN_USE), true}},
-                  {std::move(sheet), std::move(mediaTypes)});
+                  json::array({std::move(sheet), std::move(mediaTypes)}));
 }
 
 json paperInput(int trays) {
@@ -90,13 +94,13 @@ json paperInput(int trays) {
   for (int number = 1; number <= trays; ++number) {
     list.push_back(tray(number));
   }
-  json fillLevels =
-      resource("RES_FILL_LEVELS", json::object(),
-               {resource("RES_FILL_LEVEL", {{key(ATTR_MAX_FILL_HEIGHT_VALUE), 420},
-                                            {key(ATTR_MIN_FILL_LEVEL_PERCENTAGE), 15}})});
-  return resource(
-      "RES_PAPER_INPUT", json::object(),
-      {resource("RES_LIST_TRAYS", json::object(), std::move(list)), std::move(fillLevels)});
+  json fillLevels = resource(
+      "RES_FILL_LEVELS", json::object(),
+      json::array({resource("RES_FILL_LEVEL", {{key(ATTR_MAX_FILL_HEIGHT_VALUE), 420},
+                                               {key(ATTR_MIN_FILL_LEVEL_PERCENTAGE), 15}})}));
+  return resource("RES_PAPER_INPUT", json::object(),
+                  json::array({resource("RES_LIST_TRAYS", json::object(), std::move(list)),
+                               std::move(fillLevels)}));
 }
 
 json secondarySettings(std::size_t first, std::size_t count) {
@@ -106,22 +110,25 @@ json secondarySettings(std::size_t first, std::size_t count) {
     attributes[key(kDynamicSettingEntries[entry].attribute)] = static_cast<int>(entry) + 1;
   }
   return resource("RES_ENGINE_CONFIGURATION", json::object(),
-                  {resource("RES_SECONDARY_ENGINE_SETTINGS", std::move(attributes))});
+                  json::array({resource("RES_SECONDARY_ENGINE_SETTINGS", std::move(attributes))}));
 }
 
 json shredding() {
   json settings =
       resource("RES_SHREDDING_SETTINGS", {{key(ATTR_ENABLED), 1}, {key(ATTR_SHRED_NB_PASSES), 2}});
-  return resource("RES_SECURITY", json::object(),
-                  {resource("RES_SHREDDER", json::object(), {std::move(settings)})});
+  return resource(
+      "RES_SECURITY", json::object(),
+      json::array({resource("RES_SHREDDER", json::object(), json::array({std::move(settings)}))}));
 }
 
 }  // namespace
 
 std::string modelJson(const ModelShape& shape) {
-  return resource("RES_MODULAR_RESOURCE_MODEL", json::object(),
-                  {engineInformation(), engineSettings(shape.tableEntries), paperInput(shape.trays),
-                   secondarySettings(shape.tableEntries, shape.secondaryEntries), shredding()})
+  return resource(
+             "RES_MODULAR_RESOURCE_MODEL", json::object(),
+             json::array(
+                 {engineInformation(), engineSettings(shape.tableEntries), paperInput(shape.trays),
+                  secondarySettings(shape.tableEntries, shape.secondaryEntries), shredding()}))
       .dump();
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Machine.h"
+#include "Terminal.h"
 #include "inflightgate.h"
 #include "persist_control/ModelControl.h"
 #include "persistlib/Resource.h"
@@ -30,11 +32,21 @@ using zel::ctlrsvc::persistlib::Resource;
 constexpr int kConnectorThreads = 8;
 constexpr int kReplacements = 200;
 
-// Every latency of every repetition, in microseconds.
+// The setter's goal, on a machine with at least kFreeCoresForGoal cores
+// free (the cores the process may use less the load average): on a busier
+// one a preempted call holds the setter as long as the scheduler keeps it off.
+constexpr double kSetterP99Goal = 1000.0;
+constexpr double kSetterWorstGoal = 10000.0;
+constexpr double kFreeCoresForGoal = 8.0;
+
+// Every latency of every repetition, in microseconds, and the machine as the
+// first repetition found it.
 struct Latencies {
   std::mutex mutex;
   std::vector<double> setter;
   std::vector<double> policy;
+  unsigned cores = 0;
+  double load = -1.0;
 };
 
 Latencies& latencies() {
@@ -121,6 +133,14 @@ void askPolicy(const std::atomic<bool>& stop, StartLine& start, std::vector<doub
 // kReplacements times, the threads stop; the world's sink is handed back.
 void replaceUnderLoad(benchmark::State& state) {
   World::instance().use(ModelShape());
+  {
+    Latencies& all = latencies();
+    const std::lock_guard<std::mutex> guard(all.mutex);
+    if (all.cores == 0) {
+      all.cores = usableCores();
+      all.load = loadAverage();
+    }
+  }
   zel::dvcprx::vosk_morvek::IRemAccess& module = World::instance().module();
   for (auto _ : state) {
     std::atomic<bool> stop{false};
@@ -156,19 +176,52 @@ void replaceUnderLoad(benchmark::State& state) {
   }
 }
 
-// The median, the 99th percentile and the worst of samples, in microseconds.
-void printDistribution(std::ostream& out, const char* name, std::vector<double> samples) {
-  if (samples.empty()) {
-    return;
-  }
+struct Distribution {
+  double median = 0;
+  double p99 = 0;
+  double worst = 0;
+};
+
+// The median, the 99th percentile and the worst of samples.
+Distribution distributionOf(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   const auto at = [&samples](double share) {
     return samples[static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1))];
   };
+  return Distribution{at(0.5), at(0.99), samples.back()};
+}
+
+void printDistribution(std::ostream& out, const char* name, const std::vector<double>& samples) {
+  if (samples.empty()) {
+    return;
+  }
+  const Distribution distribution = distributionOf(samples);
   char line[160];
-  std::snprintf(line, sizeof line, "%-34s %10.1f %10.1f %10.1f %9zu\n", name, at(0.5), at(0.99),
-                samples.back(), samples.size());
+  std::snprintf(line, sizeof line, "%-34s %10.1f %10.1f %10.1f %9zu\n", name, distribution.median,
+                distribution.p99, distribution.worst, samples.size());
   out << line;
+}
+
+// The setter against its goal, judged only with the cores free it is set for.
+void printSetterVerdict(std::ostream& out, const Latencies& all) {
+  const Distribution setter = distributionOf(all.setter);
+  const double free = static_cast<double>(all.cores) - all.load;
+  char line[240];
+  std::snprintf(line, sizeof line,
+                "Cores this process may use: %u; load average (1 min) at the start: %.1f; "
+                "free: %.1f\n",
+                all.cores, all.load, free);
+  out << line;
+  const bool met = setter.p99 <= kSetterP99Goal && setter.worst <= kSetterWorstGoal;
+  std::snprintf(line, sizeof line,
+                "setter p99 at most %.0f us, worst at most %.0f us (with %.0f cores free): ",
+                kSetterP99Goal, kSetterWorstGoal, kFreeCoresForGoal);
+  out << line;
+  if (all.load < 0 || free < kFreeCoresForGoal) {
+    out << "not judged, fewer cores free\n";
+    return;
+  }
+  out << (met ? painted("met", Colour::Green) : painted("MISSED", Colour::Red)) << '\n';
 }
 
 // What the slot holds in the bench: an object of the module's kind of ownership.
@@ -227,6 +280,7 @@ void printReplacementUnderLoad(std::ostream& out) {
   out << "Operation                              median        p99      worst   samples\n";
   printDistribution(out, "setDynamicDeviceSettingsSink", all.setter);
   printDistribution(out, "isUpgradingPolicyManual (lock wait)", all.policy);
+  printSetterVerdict(out, all);
 }
 
 }  // namespace vm::bench

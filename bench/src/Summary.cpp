@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
-
+#include "Machine.h"
 #include "Terminal.h"
 
 namespace vm::bench {
@@ -229,10 +228,10 @@ void SummaryReporter::printThreads(std::ostream& out, std::vector<std::string>& 
   if (!any) {
     return;
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  verdicts.push_back(
-      "4 threads at least 3x one thread (" + std::to_string(cores) +
-      " hardware threads): " + (cores < 4 ? std::string("not applicable") : verdict(scalingMet)));
+  const unsigned cores = usableCores();
+  verdicts.push_back("4 threads at least 3x one thread (" + std::to_string(cores) +
+                     " cores this process may use): " +
+                     (cores < 4 ? std::string("not applicable") : verdict(scalingMet)));
 }
 
 // Thread 0 writes the model; the throughput is the readers' alone.
@@ -259,7 +258,7 @@ void SummaryReporter::printWriterAmongReaders(std::ostream& out,
       out << line;
     }
   }
-  if (any && std::thread::hardware_concurrency() >= 4) {
+  if (any && usableCores() >= 4) {
     verdicts.push_back("with one writer, 3 readers at least 2x one reader (module): " +
                        verdict(met));
   }

@@ -77,7 +77,6 @@ class World {
   com_zel::si::EngineInformation::EngineInformation& engineInformation() {
     return *mEngineInformation;
   }
-  bool dfdConfigFlag() const { return false; }
 
   // Whether the module's dynamic-settings object is subscribed; the
   // notification baseline needs the resource to itself.

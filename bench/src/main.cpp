@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Baselines.h"
 #include "CallTrace.h"
 #include "Harness.h"
 #include "Instructions.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     world.traceSinks();
   }
   world.start();
+  const std::unique_ptr<vm::bench::IBaselines> baselines = vm::bench::makeBaselines();
+  vm::bench::gBaselines = baselines.get();
   vm::bench::registerResourceAccess();
   vm::bench::registerSettings();
   vm::bench::registerReplacementUnderLoad();
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
     vm::bench::printReplacementUnderLoad(std::cout);
   }
 
+  vm::bench::gBaselines = nullptr;
   world.stop();
   benchmark::Shutdown();
   return status;

@@ -111,9 +111,21 @@ TEST_F(OutputFilesTest, ALinkIsWrittenThroughNeverReplaced) {
   EXPECT_TRUE(fs::is_symlink(at("dangling.json")));
   EXPECT_FALSE(fs::exists(at("nowhere")));
 
+  // A directory, or a link to one, is refused with its own message, before
+  // and when writing, not with whatever the write would fail with.
   fs::create_directory(at("folder"));
   fs::create_symlink(at("folder"), at("folder-link"));
-  EXPECT_THROW(writeOutputFile(at("folder-link").string(), "x"), OutputError);
+  for (const auto* name : {"folder", "folder-link"}) {
+    for (const Attempt attempt : attempts) {
+      try {
+        attempt(at(name).string());
+        ADD_FAILURE() << name << " was accepted";
+      } catch (const OutputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "expected a file to write, found the directory " + at(name).string());
+      }
+    }
+  }
   EXPECT_TRUE(fs::is_symlink(at("folder-link")));
   EXPECT_TRUE(fs::is_empty(at("folder")));
 }

@@ -41,14 +41,15 @@ TEST(DifferencesTest, NameEachFieldThatDiffersByItsPlace) {
 }
 
 // A suite of each kind of case: passed, an expectation not met, a step that
-// raised, and an expectation checked in a branch of a concurrently step.
+// raised, and an expectation checked in a branch of a concurrently step. The
+// first scenario passed, the second failed.
 std::vector<ScenarioReport> mixedReports() {
   ScenarioReport first{
-      "a.yaml", "first <&>", {}, {{"line 3: call x", 3, true, "", false, 0.25}}, 0.5};
+      "a.yaml", "first <&>", {1, 0, 1, 0}, {{"line 3: call x", 3, true, "", false, 0.25}}, 0.5};
   ScenarioReport second{
       "dir/tray-change.yaml",
       "second",
-      {},
+      {2, 1, 1, 1},
       {{"line 7: call y", 7, false, "expected: \"1\"\nactual:   \"2\x01\"", false, 0},
        {"line 9: call z", 9, false, "raised: REM Tray 9 not found!", true, 0},
        {"line 14: [send] call w", 14, true, "", false, 0.125}},
@@ -144,6 +145,13 @@ TEST(ReportTest, JsonCarriesTheToolTheRunAndItsTotals) {
   EXPECT_EQ(json["startedAt"], "2027-01-02T15:00:00Z");
   EXPECT_EQ(json["totals"]["cases"],
             (nlohmann::json{{"tests", 4}, {"failures", 1}, {"errors", 1}}));
+  // Scenarios, steps and expectations are each counted passed and failed apart.
+  EXPECT_EQ(json["totals"]["passed"], false);
+  EXPECT_EQ(json["totals"]["scenarios"], (nlohmann::json{{"passed", 1}, {"failed", 1}}));
+  EXPECT_EQ(json["totals"]["steps"], (nlohmann::json{{"passed", 3}, {"failed", 1}}));
+  EXPECT_EQ(json["totals"]["expectations"], (nlohmann::json{{"passed", 2}, {"failed", 1}}));
+  EXPECT_EQ(json["scenarios"][0]["passed"], true);
+  EXPECT_EQ(json["scenarios"][1]["passed"], false);
   EXPECT_EQ(json["scenarios"][1]["cases"][0]["failure"], "expected: \"1\"\nactual:   \"2\x01\"");
   EXPECT_EQ(json["scenarios"][1]["cases"][1]["outcome"], "error");
   EXPECT_EQ(json["scenarios"][0]["cases"][0]["passed"], true);

@@ -2,6 +2,7 @@
 // and attribute reads and writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -491,8 +492,14 @@ TEST_F(PersistModelTest, LoadErrorsNameTheirPlaceAndLeaveTheModel) {
        "attributes.1449: attribute id outside 0..1448"},
       {R"({"type": 1, "attributes": {"ATTR_ID": 1.5}})",
        "attributes.ATTR_ID: an attribute value is"},
+      // Integers beyond 32 bits are told with the range they must be in.
       {R"({"type": 1, "attributes": {"ATTR_ID": 4294967296}})",
-       "attributes.ATTR_ID: an attribute value is"},
+       "attributes.ATTR_ID: an integer from -2147483648 to 2147483647 is expected, found "
+       "4294967296"},
+      {R"({"type": 1, "attributes": {"ATTR_ID": {"kind": 0, "int": -2147483649}}})",
+       "attributes.ATTR_ID.int: an integer from -2147483648 to 2147483647 is expected"},
+      {R"({"type": 1, "children": [{"type": 2147483648}]})",
+       "children[0].type: an integer from 0 to 2147483647 is expected, found 2147483648"},
       {R"({"type": 1, "attributes": {"ATTR_ID": {"int": 3}}})", "attributes.ATTR_ID.kind: missing"},
       {R"({"type": 1, "attributes": {"ATTR_ID": {"kind": 0, "txt": ""}}})",
        "attributes.ATTR_ID.txt: unknown key"},
@@ -619,9 +626,13 @@ TEST_F(PersistModelTest, NestingPastTheDepthLimitIsRefusedWhileParsing) {
     control::loadModelJson(deep);
     ADD_FAILURE() << "loaded";
   } catch (const PersistError& error) {
-    const std::string text = error.what();
-    EXPECT_EQ(text.rfind("1:132: [0][0]", 0), 0u) << text.substr(0, 40);
-    EXPECT_NE(text.find("]: resources nested deeper than 64"), std::string::npos);
+    // The place is that of the array opened past the limit: the 132nd, the
+    // first entry of the 131st.
+    std::string place;
+    for (int level = 0; level < 131; ++level) {
+      place += "[0]";
+    }
+    EXPECT_EQ(std::string(error.what()), "1:132: " + place + ": resources nested deeper than 64");
   }
   std::string model;
   for (int level = 0; level < 64; ++level) {
@@ -633,6 +644,55 @@ TEST_F(PersistModelTest, NestingPastTheDepthLimitIsRefusedWhileParsing) {
   }
   EXPECT_NO_THROW(control::loadModelJson(model));
   EXPECT_THROW(control::loadModelJson(R"({"type": 1, "children": [)" + model + "]}"), PersistError);
+}
+
+// The resource depth is checked on its own, not only through the nesting of
+// the text: a bare resource (no attributes below it) at the last level loads,
+// one a level deeper is refused at its place.
+TEST_F(PersistModelTest, ABareResourceOneLevelPastTheDepthLimitIsRefused) {
+  const auto chain = [](int depth) {
+    std::string json;
+    for (int level = 0; level < depth; ++level) {
+      json += R"({"type": 1, "children": [)";
+    }
+    json += R"({"type": 1})";
+    for (int level = 0; level < depth; ++level) {
+      json += "]}";
+    }
+    return json;
+  };
+  EXPECT_NO_THROW(control::loadModelJson(chain(control::kMaxModelDepth)));
+  std::string place;
+  for (int level = 0; level <= control::kMaxModelDepth; ++level) {
+    place += (place.empty() ? "" : ".") + std::string("children[0]");
+  }
+  try {
+    control::loadModelJson(chain(control::kMaxModelDepth + 1));
+    ADD_FAILURE() << "loaded";
+  } catch (const PersistError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.substr(text.find(": ") + 2), place + ": resources nested deeper than 64");
+  }
+}
+
+// A wide object is read in time linear in its keys: each key is appended
+// in order, the duplicate check being a look-up of its own. Inserting each
+// key through the object's linear search took over 30 s for this many.
+TEST_F(PersistModelTest, AWideObjectIsReadInLinearTime) {
+  constexpr int kKeys = 200000;
+  std::string json = R"({"type": 1, "attributes": {)";
+  for (int key = 0; key < kKeys; ++key) {
+    json += (key == 0 ? "\"k" : ", \"k") + std::to_string(key) + "\": 1";
+  }
+  json += "}}";
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    control::loadModelJson(json);
+    ADD_FAILURE() << "loaded";
+  } catch (const PersistError& error) {
+    EXPECT_EQ(std::string(error.what()), "1:28: attributes.k0: unknown attribute");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 // The place of a fault found after parsing is looked up in the text only

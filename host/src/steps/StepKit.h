@@ -1,5 +1,12 @@
 #pragma once
 
+// What every step kind is built from: the context of its scenario file and
+// the bound action it returns, with the node readers (NodeReading.h), the
+// error expectation of actions (ErrorExpectation.h) and the sink-call codec
+// (SinkCallCodec.h) steps share. Each step kind sits in a unit of its own
+// beside this one (parsing and running side by side) and is listed once in
+// StepTable.cpp.
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,12 +24,6 @@
 #include "steps/NodeReading.h"
 #include "steps/SinkCallCodec.h"
 
-// What every step kind is built from: the context of its scenario file and
-// the bound action it returns, with the node readers (NodeReading.h), the
-// error expectation of actions (ErrorExpectation.h) and the sink-call codec
-// (SinkCallCodec.h) steps share. Each step kind sits in a unit of its own
-// beside this one (parsing and running side by side) and is listed once in
-// StepTable.cpp.
 namespace vm::host {
 
 // How long a step waits for another thread (a hold, a branch) before it fails

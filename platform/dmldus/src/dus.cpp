@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "dmldus_control/DusControl.h"
@@ -29,6 +30,9 @@ struct Facility {
   bool recording = true;
   std::vector<Record> records;
   std::function<void(const Record&)> listener;
+  // Read without the lock on every level check; the log itself is under it.
+  std::atomic<bool> logging{false};
+  std::vector<std::string> callLog;
 
   Facility() { setAll(true); }
 
@@ -60,12 +64,33 @@ DUS_PRINTF(1, 0) std::string vformat(const char* format, va_list args) {
   return text;
 }
 
+void logCall(std::string line) {
+  Facility& f = facility();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.callLog.push_back(std::move(line));
+}
+
+std::string logLine(const Record& record) {
+  std::ostringstream out;
+  out << kindName(record.kind);
+  if (record.kind == RecordKind::Trace) {
+    out << record.level;
+  } else {
+    out << ' ' << record.code;
+  }
+  out << " [" << record.component << "]: " << record.message;
+  return out.str();
+}
+
 void store(const Record& record) {
   Facility& f = facility();
   std::function<void(const Record&)> listener;
   {
     std::lock_guard<std::mutex> lock(f.mutex);
     listener = f.listener;
+    if (f.logging.load(std::memory_order_relaxed)) {
+      f.callLog.push_back(logLine(record));
+    }
     if (f.recording) {
       f.records.push_back(record);
     }
@@ -108,6 +133,15 @@ void setListener(std::function<void(const Record&)> listener) {
   facility().listener = std::move(listener);
 }
 
+void setCallLogging(bool on) { facility().logging.store(on, std::memory_order_relaxed); }
+
+std::vector<std::string> takeCallLog() {
+  std::lock_guard<std::mutex> lock(facility().mutex);
+  std::vector<std::string> taken;
+  taken.swap(facility().callLog);
+  return taken;
+}
+
 const char* kindName(RecordKind kind) {
   switch (kind) {
     case RecordKind::Trace:
@@ -139,6 +173,9 @@ extern "C" {
 
 int trace_enabled(int level) {
   ctl::lastQueriedLevel = level;
+  if (ctl::facility().logging.load(std::memory_order_relaxed)) {
+    ctl::logCall("trace_enabled(" + std::to_string(level) + ")");
+  }
   if (level < 0 || level >= ctl::kLevelCount) {
     return 0;
   }

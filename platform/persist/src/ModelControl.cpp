@@ -93,6 +93,11 @@ std::vector<std::string> notificationErrors() { return detail::Notifier::instanc
 
 std::size_t subscriptionCount() { return detail::Notifier::instance().subscriptionCount(); }
 
+std::vector<std::shared_ptr<iface::persisti::INotifyAttribute>> subscribersOf(
+    const Resource& resource) {
+  return detail::Notifier::instance().subscribersOf(resource.key().serial);
+}
+
 std::vector<std::string> registeredClients() { return detail::registeredClients(); }
 
 void setCallLogging(bool on) { detail::CallLog::setLogging(on); }

@@ -153,6 +153,23 @@ bool intFromJson(const Json& value, int& result) {
   return number >= INT_MIN && number <= INT_MAX;
 }
 
+// An integer the model's 32 bits cannot hold, told with the range it must be in.
+[[noreturn]] void failOutOfRange(const Json& value, const Place& place, int lowest) {
+  fail(place, "an integer from " + std::to_string(lowest) + " to " + std::to_string(INT_MAX) +
+                  " is expected, found " + value.dump());
+}
+
+// An integer within 32 bits, or, for one beyond them, the refusal naming the range.
+bool checkedInt(const Json& value, const Place& place, int& result) {
+  if (intFromJson(value, result)) {
+    return true;
+  }
+  if (value.is_number_integer()) {
+    failOutOfRange(value, place, INT_MIN);
+  }
+  return false;
+}
+
 RemResourceTypeID typeFromJson(const Json& value, const Place& place) {
   RemResourceTypeID type{};
   if (value.is_string()) {
@@ -162,8 +179,11 @@ RemResourceTypeID typeFromJson(const Json& value, const Place& place) {
     return type;
   }
   int number = 0;
+  if (value.is_number_integer() && !intFromJson(value, number)) {
+    failOutOfRange(value, place, 0);
+  }
   if (!intFromJson(value, number) || number < 0) {
-    fail(place, "a resource type is a RES_ name or a non-negative number");
+    fail(place, "a resource type is a RES_ name or a number from 0 to " + std::to_string(INT_MAX));
   }
   return static_cast<RemResourceTypeID>(number);
 }
@@ -191,7 +211,7 @@ StoredValue explicitValue(const Json& value, const Place& place) {
   for (const auto& [key, field] : value.items()) {
     const Place fieldPlace(place, key);
     if (key == "kind" || key == "int") {
-      if (!intFromJson(field, key == "kind" ? result.kind : result.intValue)) {
+      if (!checkedInt(field, fieldPlace, key == "kind" ? result.kind : result.intValue)) {
         fail(fieldPlace, "an integer is expected");
       }
     } else if (key == "text") {
@@ -221,7 +241,7 @@ StoredValue valueFromJson(const Json& value, const Place& place) {
     return explicitValue(value, place);
   }
   int number = 0;
-  if (!intFromJson(value, number)) {
+  if (!checkedInt(value, place, number)) {
     fail(place, "an attribute value is an integer, a boolean, a string or {kind, int, text}");
   }
   return integerValue(number);
@@ -456,15 +476,22 @@ class CheckedDocument : public nlohmann::json_sax<Json> {
       container.push_back(std::move(value));
       return &container.back();
     }
-    return &(container[mOpen.innermost().pendingKey] = std::move(value));
+    // The key is new to its object (key() refused a second one), so it is
+    // appended in order without the look-up an object's operator[] makes,
+    // which would make a wide object quadratic.
+    auto& members = container.get_ref<Json::object_t&>();
+    members.emplace_back(mOpen.innermost().pendingKey, std::move(value));
+    return &members.back().second;
   }
 
+  // The container is placed first, so that a refusal names its own index.
   bool open(Json container, bool array) {
+    Json* placed = add(std::move(container));
     if (mContainers.size() > kMaxNesting) {
       refuse(mOpen.empty() ? std::string() : mOpen.currentPlace(),
              "resources nested deeper than " + std::to_string(kMaxDepth));
     }
-    mContainers.push_back(add(std::move(container)));
+    mContainers.push_back(placed);
     mOpen.open(array);
     return true;
   }
@@ -486,10 +513,10 @@ class CheckedDocument : public nlohmann::json_sax<Json> {
   OpenContainers mOpen;
 };
 
-// The second pass, for a fault found in the parsed document: parses the text
-// again and finds where the place starts (for a key, where the key starts),
-// or the nearest place that holds it.
-class PlaceFinder {
+// The second pass, for a fault found in the parsed document: reads the
+// text's events again (building nothing) and finds where the place starts
+// (for a key, where the key starts), or the nearest place that holds it.
+class PlaceFinder : public nlohmann::json_sax<Json> {
  public:
   PlaceFinder(const std::string& text, const std::size_t& offset, const PlacePath& target)
       : mText(text), mOffset(offset), mTarget(target) {}
@@ -497,39 +524,50 @@ class PlaceFinder {
   // Stops the parse once the whole place is found.
   struct Found {};
 
-  bool event(Json::parse_event_t event, const Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        enter();
-        mOpen.open(event == Json::parse_event_t::array_start);
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        mOpen.close();
-        break;
-      case Json::parse_event_t::key:
-        mOpen.innermost().pendingKey = parsed.get<std::string>();
-        match();
-        break;
-      case Json::parse_event_t::value:
-        enter();
-        break;
-    }
+  bool null() override { return enter(); }
+  bool boolean(bool) override { return enter(); }
+  bool number_integer(number_integer_t) override { return enter(); }
+  bool number_unsigned(number_unsigned_t) override { return enter(); }
+  bool number_float(number_float_t, const string_t&) override { return enter(); }
+  bool string(string_t&) override { return enter(); }
+  bool binary(binary_t&) override { return enter(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    mOpen.innermost().pendingKey = name;
+    match();
     return true;
+  }
+  // The first pass read the whole text: nothing is left to refuse.
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
   }
 
   std::size_t offset() const { return mBest; }
 
  private:
-  void enter() {
+  bool enter() {
     if (mOpen.empty()) {
       mBest = tokenStart(mText, mOffset);
-      return;
+      return true;
     }
     if (mOpen.enterValue()) {
       match();
     }
+    return true;
+  }
+
+  bool open(bool array) {
+    enter();
+    mOpen.open(array);
+    return true;
+  }
+
+  bool close() {
+    mOpen.close();
+    return true;
   }
 
   // The current child at depth d extends a match of the d steps above it.
@@ -576,12 +614,8 @@ std::size_t offsetOf(const std::string& text, const PlacePath& place) {
   std::size_t offset = 0;
   PlaceFinder finder(text, offset, place);
   try {
-    // The document again; only the events count.
-    const Json again = Json::parse(CountingIterator(text.data(), &offset),
-                                   CountingIterator(text.data() + text.size(), &offset),
-                                   [&finder](int, Json::parse_event_t event, Json& parsed) {
-                                     return finder.event(event, parsed);
-                                   });
+    Json::sax_parse(CountingIterator(text.data(), &offset),
+                    CountingIterator(text.data() + text.size(), &offset), &finder);
   } catch (const PlaceFinder::Found&) {
   }
   return finder.offset();

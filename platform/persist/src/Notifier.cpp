@@ -208,6 +208,17 @@ std::size_t Notifier::subscriptionCount() const {
   return mSubscriptions.size();
 }
 
+std::vector<Notifier::Handler> Notifier::subscribersOf(std::uint64_t node) const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<Handler> handlers;
+  for (const Subscription& entry : mSubscriptions) {
+    if (entry.node == node) {
+      handlers.push_back(entry.handler);
+    }
+  }
+  return handlers;
+}
+
 void Notifier::stop() {
   std::thread thread;
   {

@@ -51,6 +51,8 @@ class Notifier {
   std::vector<std::string> errors();
   void clearErrors();
   std::size_t subscriptionCount() const;
+  // The handlers subscribed to the node, in the order they subscribed.
+  std::vector<Handler> subscribersOf(std::uint64_t node) const;
 
   // Ends the delivery thread after the call under way; later notifications
   // are dropped.

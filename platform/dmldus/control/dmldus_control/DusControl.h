@@ -34,6 +34,14 @@ void setRecording(bool on);
 std::vector<Record> records();
 void clearRecords();
 
+// Every trace-level check and every record the facility receives, in order,
+// as "trace_enabled(2)" and "TRACE2 [component]: message" (EVENT and FATAL
+// records with their code), made while logging is on (off by default), so a
+// bench can compare the diagnostics two implementations make; takeCallLog
+// returns them and empties the log.
+void setCallLogging(bool on);
+std::vector<std::string> takeCallLog();
+
 // Called for every record as it arrives, on the reporting thread.
 void setListener(std::function<void(const Record&)> listener);
 

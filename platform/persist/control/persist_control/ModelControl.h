@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "persisti/INotifyAttribute.h"
 #include "persistlib/Resource.h"
 #include "persisttypes/PersistTypes.h"
 
@@ -106,6 +108,10 @@ void waitForNotifications();
 // Notifications whose handler raised, with the error text.
 std::vector<std::string> notificationErrors();
 std::size_t subscriptionCount();
+// The handlers subscribed to the resource, in the order they subscribed: a
+// bench calls one as the delivery thread would, on its own thread.
+std::vector<std::shared_ptr<iface::persisti::INotifyAttribute>> subscribersOf(
+    const Resource& resource);
 
 // The clients registered with RegisterPersistClient and not unregistered.
 std::vector<std::string> registeredClients();
