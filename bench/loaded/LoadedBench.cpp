@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -54,8 +55,9 @@ std::vector<CountedOperation> loadedOperations() {
                        [] { benchmark::DoNotOptimize(module().getMaxFillHeight()); }, none});
   operations.push_back(CountedOperation{"loaded/sendAllDFDSettings(42+2)", standard,
                                         [] { module().sendAllDFDSettings(); }, none});
-  operations.push_back(
-      CountedOperation{"loaded/notificationDelivered", standard, operatorWrite(), none});
+  CountedOperation delivered{"loaded/notificationDelivered", standard, operatorWrite(), none};
+  delivered.delivers = true;
+  operations.push_back(std::move(delivered));
   module().sendAllDFDSettings();
   const auto observers = engineinfo::observersOf(kDfdEntries[20].name);
   if (observers.size() == 1) {

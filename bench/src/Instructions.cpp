@@ -46,6 +46,21 @@ void useUninstrumented(const ModelShape& shape) {
   CALLGRIND_START_INSTRUMENTATION;
 }
 
+constexpr const char kDeliverySuffix[] = " (delivery)";
+
+bool covered(const CountedOperation& operation, CountedPart part) {
+  return part == CountedPart::Whole || operation.delivers;
+}
+
+// The operation under the name its dumps carry in this run.
+CountedOperation namedFor(const CountedOperation& operation, CountedPart part) {
+  CountedOperation named = operation;
+  if (part == CountedPart::DeliveryOnly) {
+    named.name += kDeliverySuffix;
+  }
+  return named;
+}
+
 // Deliveries the operation set off are waited for inside the counted stretch,
 // so that none of them falls into the next one.
 void countOneSide(const char* side, const CountedOperation& operation, std::uint64_t iterations,
@@ -228,13 +243,21 @@ bool passesTheGate(const std::string& operation) {
 }
 
 // The gated rows whose baseline is a few hundred instructions (a handler's,
-// an observer's), or moves with the scheduling of the delivery thread (the
-// delivered change: 3,090 to 3,565 between builds while the module's excess
-// stayed put): a ratio of them says little, so they are judged by their
-// excess over the baseline, in instructions.
+// an observer's) or a delivery's: a ratio of them says little, so they are
+// judged by their excess over the baseline, in instructions.
 bool judgedByExcess(const std::string& operation) {
-  return operation == "notification" || operation == "notificationDelivered" ||
-         operation == "dfdUpdate";
+  return operation == "notification" || operation == "dfdUpdate" ||
+         operation == std::string("notificationDelivered") + kDeliverySuffix;
+}
+
+// The whole delivered change, writer and delivery thread: its count holds the
+// hand-off between the two threads, which moves with how they were scheduled
+// (3,090 to 3,565 between builds; the module's excess from 40 to 118 between
+// runs of one build), so it is shown and not judged. Its delivery alone,
+// counted in a run of its own, is judged.
+bool movesWithScheduling(const std::string& operation) {
+  return operation == "notificationDelivered" ||
+         operation == std::string(kLoadedPrefix) + "notificationDelivered";
 }
 
 Judged ratioRow(const std::string& operation, double module, double baseline, double goal,
@@ -314,7 +337,14 @@ std::vector<Judged> judge(const std::vector<std::string>& order,
     if (!counted.hasModule) {
       continue;
     }
-    if (operation.rfind(kLoadedPrefix, 0) == 0) {
+    if (movesWithScheduling(operation)) {
+      const auto linked = counts.find(operation.substr(operation.find('/') + 1));
+      const double against = operation.rfind(kLoadedPrefix, 0) == 0
+                                 ? (linked == counts.end() ? 0 : linked->second.module)
+                                 : counted.baseline;
+      rows.push_back(Judged{operation, counted.module, against, GoalKind::None, 0,
+                            "shown, not judged: moves with the scheduling"});
+    } else if (operation.rfind(kLoadedPrefix, 0) == 0) {
       const auto linked = counts.find(operation.substr(sizeof kLoadedPrefix - 1));
       if (linked != counts.end() && linked->second.hasModule) {
         rows.push_back(loadedRow(operation, counted, linked->second));
@@ -348,9 +378,16 @@ std::string table(const std::vector<Judged>& rows, const Toolchain& toolchain, b
           "goal  against\n";
   for (const Judged& row : rows) {
     char line[240];
-    if (row.kind == GoalKind::None) {
+    if (row.kind == GoalKind::None && row.baseline <= 0) {
       std::snprintf(line, sizeof line, "%-40s %11.0f %12s %8s %8s %7s  %s", row.operation.c_str(),
                     row.module, "-", "-", "-", "-", row.against.c_str());
+      text << line << '\n';
+      continue;
+    }
+    if (row.kind == GoalKind::None) {
+      std::snprintf(line, sizeof line, "%-40s %11.0f %12.0f %8.4f %8.0f %7s  %s",
+                    row.operation.c_str(), row.module, row.baseline, row.module / row.baseline,
+                    row.module - row.baseline, "-", row.against.c_str());
       text << line << '\n';
       continue;
     }
@@ -399,25 +436,34 @@ std::vector<CountedOperation>& countedOperations() {
   return operations;
 }
 
-void runInstructionCounts(std::uint64_t iterations) {
+void runInstructionCounts(std::uint64_t iterations, CountedPart part) {
   CALLGRIND_START_INSTRUMENTATION;
   for (const CountedOperation& operation : countedOperations()) {
-    useUninstrumented(operation.shape);
-    operation.beforeModule();
-    countOneSide("module", operation, iterations, operation.module);
-    operation.afterModule();
-    operation.beforeBaseline();
-    countOneSide("baseline", operation, iterations, operation.baseline);
-    operation.afterBaseline();
+    if (!covered(operation, part)) {
+      continue;
+    }
+    const CountedOperation named = namedFor(operation, part);
+    useUninstrumented(named.shape);
+    named.beforeModule();
+    countOneSide("module", named, iterations, named.module);
+    named.afterModule();
+    named.beforeBaseline();
+    countOneSide("baseline", named, iterations, named.baseline);
+    named.afterBaseline();
   }
   CALLGRIND_STOP_INSTRUMENTATION;
 }
 
-void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations) {
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations,
+                     CountedPart part) {
   CALLGRIND_START_INSTRUMENTATION;
   for (const CountedOperation& operation : operations) {
-    useUninstrumented(operation.shape);
-    countOneSide("module", operation, iterations, operation.module);
+    if (!covered(operation, part)) {
+      continue;
+    }
+    const CountedOperation named = namedFor(operation, part);
+    useUninstrumented(named.shape);
+    countOneSide("module", named, iterations, named.module);
   }
   CALLGRIND_STOP_INSTRUMENTATION;
 }

@@ -27,14 +27,24 @@ struct CountedOperation {
   std::function<void()> afterModule = [] {};
   std::function<void()> beforeBaseline = [] {};
   std::function<void()> afterBaseline = [] {};
+  // Whether the operation makes the persistence client deliver a change: its
+  // delivery alone is counted once more (countDeliveries below).
+  bool delivers = false;
 };
+
+// Which operations a counting run covers: all of them, or only the
+// delivering ones, in a run that collects only inside the persistence
+// client's delivery (valgrind --toggle-collect on Notifier::deliverTo); their
+// dumps are then named "<operation> (delivery)".
+enum class CountedPart { Whole, DeliveryOnly };
 
 std::vector<CountedOperation>& countedOperations();
 
 // Runs every counted operation's two sides; without Callgrind it only runs them.
-void runInstructionCounts(std::uint64_t iterations);
+void runInstructionCounts(std::uint64_t iterations, CountedPart part);
 // Runs the module's side of each operation (the baseline's is not run).
-void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations);
+void runModuleCounts(const std::vector<CountedOperation>& operations, std::uint64_t iterations,
+                     CountedPart part);
 
 // The operations counted through the loaded module library, named
 // "loaded/<the linked operation>"; the world runs the loaded module.

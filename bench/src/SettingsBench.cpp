@@ -140,6 +140,7 @@ void registerCountedDelivery() {
     };
   };
   CountedOperation counted{"notificationDelivered", ModelShape{}, writer(), writer()};
+  counted.delivers = true;
   counted.beforeBaseline = [subscription] { subscription->take(); };
   counted.afterBaseline = [subscription] { subscription->giveBack(); };
   countedOperations().push_back(std::move(counted));

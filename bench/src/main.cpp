@@ -6,6 +6,9 @@
 //                              check (default one million; the smoke run takes fewer).
 //   --instructions=N           no timed run: each operation's two sides run N
 //                              times for Callgrind to count (run under Valgrind).
+//   --instructions-part=delivery  with --instructions: only the operations that
+//                              make the persistence client deliver, for a run
+//                              that collects only inside its delivery.
 //   --instructions-report=DIR  no run at all: reads the Callgrind dumps in DIR,
 //   --instructions-out=FILE    writes the counts to FILE and prints the table.
 //   --call-trace               no timed run: each operation's two sides run once
@@ -44,6 +47,7 @@ namespace {
 struct Options {
   std::uint64_t notifications = 1000000;
   std::uint64_t instructions = 0;
+  vm::bench::CountedPart part = vm::bench::CountedPart::Whole;
   std::string instructionsReport;
   std::string instructionsOut = "instructions.json";
   std::string instructionsDoc;
@@ -69,6 +73,8 @@ Options takeOwnOptions(int& argc, char** argv) {
       options.instructionsReport = folder;
     } else if (const char* file = valueOf(argument, "--instructions-out=")) {
       options.instructionsOut = file;
+    } else if (std::strcmp(argument, "--instructions-part=delivery") == 0) {
+      options.part = vm::bench::CountedPart::DeliveryOnly;
     } else if (std::strcmp(argument, "--call-trace") == 0) {
       options.callTrace = true;
     } else if (const char* doc = valueOf(argument, "--instructions-doc=")) {
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
   if (options.callTrace) {
     status = vm::bench::compareCallTraces(std::cout) ? 0 : 1;
   } else if (options.instructions > 0) {
-    vm::bench::runInstructionCounts(options.instructions);
+    vm::bench::runInstructionCounts(options.instructions, options.part);
   } else {
     vm::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

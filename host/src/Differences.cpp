@@ -11,7 +11,7 @@ namespace vm::host {
 
 // Recursive, once a level, and bounded so: a scenario's YAML is refused
 // before its tree is built when it nests more than kMaxYamlNesting (256)
-// deep (YamlLimits.h), and the values compared are written by the codecs,
+// deep (YamlChecks.h), and the values compared are written by the codecs,
 // whose shapes (a map of trays with their media, a list of sink calls) nest
 // a few levels at most.
 nlohmann::json textTree(const YAML::Node& node) {

@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 // Names tried for the side file before giving up: each is fresh unless
 // another writer picked the same random suffix.
 constexpr int kSideFileAttempts = 100;
+// The longest file name the file systems in use take (ext4, tmpfs, NTFS).
+constexpr std::size_t kMaxFileNameBytes = 255;
+// What the side file's name adds to the target's: "." before, and
+// "." + 12 digits + ".partial" after.
+constexpr std::size_t kSideFileNameExtra = 22;
 
 enum class Target { Missing, RegularFile, Directory, Stream, Link, DanglingLink };
 
@@ -203,11 +208,27 @@ void writeDirect(const std::string& path, const std::string& text, bool throughL
   }
 }
 
+// The target's name as the side file's name holds it: cut short where the
+// whole would pass the name limit, at the start of a UTF-8 character.
+std::string sideFileStem(std::string name) {
+  constexpr std::size_t kLongest = kMaxFileNameBytes - kSideFileNameExtra;
+  if (name.size() <= kLongest) {
+    return name;
+  }
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0U) == 0x80U) {
+    --cut;
+  }
+  name.resize(cut);
+  return name;
+}
+
 // A fresh name beside the target, made with O_EXCL so that nothing already
-// there (a planted link above all) is opened.
+// there (a planted link above all) is opened; within the name limit whatever
+// the target's length.
 std::pair<fs::path, int> createSideFile(const std::string& path) {
   const fs::path target = fs::u8path(path);
-  const auto name = target.filename().u8string();
+  const auto name = sideFileStem(target.filename().u8string());
   for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
     auto side = target.parent_path() / fs::u8path("." + name + "." + randomSuffix() + ".partial");
     const int fd = createExclusive(side);

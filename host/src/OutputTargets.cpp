@@ -42,6 +42,11 @@ std::string writeRefusal(const fs::path& path) {
 void checkOutputTarget(const std::string& path) {
   std::error_code error;
   const auto status = fs::status(path, error);
+  // A name the system cannot look up (one too long, a file where a folder
+  // should be) cannot be written either; only a missing target is made.
+  if (error && error != std::errc::no_such_file_or_directory) {
+    refuse(path, error.message());
+  }
   const bool isLink = fs::is_symlink(fs::symlink_status(path, error));
   if (isLink && !fs::exists(status)) {
     refuse(path, kDanglingLinkReason);

@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <new>
 
-#include "DuplicateKeys.h"
 #include "ScenarioError.h"
 #include "Suggestions.h"
-#include "YamlLimits.h"
+#include "YamlChecks.h"
 #include "steps/StepKit.h"
 
 namespace vm::host {
@@ -122,10 +121,14 @@ Scenario parseDocument(const YAML::Node& root, const std::string& fileName) {
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
-  refuseDuplicateKeys(text, fileName);
   try {
-    checkYamlLimits(text);
-    return parseDocument(YAML::Load(text), fileName);
+    YamlChecks checks(text);
+    checks.checkFirstDocument();
+    auto scenario = parseDocument(YAML::Load(text), fileName);
+    // After the first document's own faults: on some malformed texts
+    // yaml-cpp hands out empty documents without end.
+    checks.refuseFurtherDocuments();
+    return scenario;
   } catch (const NodeError& error) {
     throw ScenarioError(fileName, error.line(), error.column(), error.what());
   } catch (const FixtureError& error) {
@@ -134,13 +137,35 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
   } catch (const YAML::Exception& error) {
     throw ScenarioError(fileName, error.mark.line + 1, error.mark.column + 1,
                         "expected valid YAML: " + error.msg);
+  } catch (const std::bad_alloc&) {
+    throw ScenarioError(fileName, 0, 0, "expected a scenario the memory can hold: out of memory");
   }
 }
 
+namespace {
+
+[[noreturn]] void refuseTooLarge(const std::string& fileName) {
+  throw ScenarioError(fileName, 0, 0,
+                      "expected a scenario file of at most " +
+                          std::to_string(kMaxScenarioFileBytes >> 20) + " MiB, found a larger one");
+}
+
+}  // namespace
+
 Scenario loadScenarioStream(std::istream& in, const std::string& fileName) {
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A chunk at a time, up to one byte past the limit: that byte tells a text
+  // that is too long, and nothing more is read.
+  std::string text;
+  char chunk[1 << 16];
+  while (in && text.size() <= kMaxScenarioFileBytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     throw ScenarioError(fileName, 0, 0, "expected a readable scenario file");
+  }
+  if (text.size() > kMaxScenarioFileBytes) {
+    refuseTooLarge(fileName);
   }
   return parseScenario(text, fileName);
 }
@@ -149,6 +174,11 @@ Scenario loadScenarioFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     throw ScenarioError(path, 0, 0, "expected a scenario file, found a directory");
+  }
+  // A file that says it is too large is refused before it is read.
+  if (std::filesystem::is_regular_file(path, error) &&
+      std::filesystem::file_size(path, error) > kMaxScenarioFileBytes && !error) {
+    refuseTooLarge(path);
   }
   errno = 0;
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 
 // A parsed scenario: its steps, validated and bound, ready to run.
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -82,11 +83,18 @@ struct Scenario {
   YAML::Node source;  // the document as written, for recordings
 };
 
-// Parses and validates a whole scenario before anything runs. Raises
-// ScenarioError "file:line: expected ..." at the first fault.
+// The longest scenario file read: a larger one is refused before it is read
+// whole.
+constexpr std::size_t kMaxScenarioFileBytes = std::size_t{64} << 20;
+
+// Parses and validates a whole scenario, its only document, before anything
+// runs. Raises ScenarioError "file:line: expected ..." at the first fault,
+// and "file: expected a scenario the memory can hold: out of memory" where
+// the memory runs out.
 Scenario parseScenario(const std::string& text, const std::string& fileName);
 
-// Reads the file first; a directory or an unreadable file raises ScenarioError too.
+// Reads the file first; a directory, an unreadable file or one longer than
+// kMaxScenarioFileBytes raises ScenarioError too.
 Scenario loadScenarioFile(const std::string& path);
 // The same for a scenario read from a stream (standard input), named fileName.
 Scenario loadScenarioStream(std::istream& in, const std::string& fileName);

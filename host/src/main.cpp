@@ -3,7 +3,9 @@
 // when none is named), and prints what crosses each boundary.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -213,9 +215,27 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
     total += runs.back().report.tally;
     failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
   }
-  timeline.summary(static_cast<int>(runs.size()) - failedScenarios, failedScenarios, total);
+  const int passedScenarios = static_cast<int>(runs.size()) - failedScenarios;
+  timeline.summary(passedScenarios, failedScenarios, total);
   info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  writeOutputs(line.outputs, runs, info);
+  // A report or the timeline that cannot be written (a full disk, a pipe
+  // whose reader has gone) is told, with the summary, on standard error.
+  std::string fault;
+  try {
+    writeOutputs(line.outputs, runs, info);
+  } catch (const vm::host::OutputError& error) {
+    fault = error.what();
+  }
+  if (!std::cout.flush() && fault.empty()) {
+    fault = "cannot write standard output: " + vm::host::systemReason(errno);
+  }
+  if (!fault.empty()) {
+    std::cerr << "remaccess-host: refused: " << fault << '\n';
+    auto plain = line.options;
+    plain.colour = false;
+    vm::host::Timeline(std::cerr, plain).summary(passedScenarios, failedScenarios, total);
+    return kRefused;
+  }
   return total.failed() ? kFailed : 0;
 }
 
@@ -263,6 +283,11 @@ int run(int argc, char** argv) {
 // Whatever goes wrong before or after the scenarios run (locating the module,
 // writing the report) is told, never let out of main.
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // A pipe whose reader has gone fails its write (EPIPE), told like any other
+  // write error, instead of ending the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

@@ -120,33 +120,71 @@ DynamicDeviceSettings::DynamicDeviceSettings(std::shared_ptr<IDynamicDeviceSetti
                     ATTR_EXPOSURE_RECALIBRATION_WHEN_SCANNING_RIGHT},
       mSubscriptions() {
   // A resource that is missing ends the construction; the subscriptions made
-  // by then must not outlive the object their handlers point into.
+  // by then must not outlive the object their handlers point into, and one
+  // whose removal fails finds the gate closed.
   try {
     subscribe(&DynamicDeviceSettings::onEngineSettingsChanged, &walks::engineSettings);
     subscribe(&DynamicDeviceSettings::onSecondarySettingsChanged, &walks::secondarySettings);
     subscribe(&DynamicDeviceSettings::onShreddingSettingsChanged, &walks::shreddingSettings);
   } catch (...) {
-    unsubscribeAll();
+    mSink.gate().close();
+    unsubscribeEachTracingFailures();
     throw;
   }
 }
 
-DynamicDeviceSettings::~DynamicDeviceSettings() { unsubscribeAll(); }
+DynamicDeviceSettings::~DynamicDeviceSettings() {
+  mSink.gate().close();
+  unsubscribeEachTracingFailures();
+}
 
 void DynamicDeviceSettings::subscribe(Handler handler, Resource (*resourceOf)()) {
-  auto changedAttributeHandler = std::make_shared<ChangedAttributeHandler>(
-      boost::bind(handler, this, boost::placeholders::_1));
+  auto changedAttributeHandler = std::make_shared<ChangedAttributeHandler>(boost::bind(
+      &DynamicDeviceSettings::deliver, mSink.sharedGate(), this, handler, boost::placeholders::_1));
   Resource resource = resourceOf();
   resource.subscribeAttributeChanged(changedAttributeHandler);
   mSubscriptions.emplace(changedAttributeHandler, resource);
 }
 
+void DynamicDeviceSettings::deliver(const std::shared_ptr<InFlightGate>& gate,
+                                    DynamicDeviceSettings* settings, Handler handler,
+                                    const NotifyAttributeData& data) {
+  const Pass pass(*gate);
+  if (pass) {
+    (settings->*handler)(pass, data);
+  }
+}
+
+template <class Operation>
+void DynamicDeviceSettings::withPass(Operation operation) {
+  const Pass pass(mSink.gate());
+  if (pass) {
+    operation(pass);
+  }
+}
+
 // Returns once no delivery runs in any of the handlers: the persistence
-// client waits for a running one before unsubscribe returns.
+// client waits for a running one before unsubscribe returns. A subscription
+// leaves the map only once it is removed.
 void DynamicDeviceSettings::unsubscribeAll() {
+  while (!mSubscriptions.empty()) {
+    const auto first = mSubscriptions.begin();
+    Resource subscribed(first->second);
+    subscribed.unsubscribeAttributeChanged(first->first);
+    mSubscriptions.erase(first);
+  }
+}
+
+void DynamicDeviceSettings::unsubscribeEachTracingFailures() noexcept {
   for (const auto& [handler, resource] : mSubscriptions) {
-    Resource subscribed(resource);
-    subscribed.unsubscribeAttributeChanged(handler);
+    try {
+      Resource subscribed(resource);
+      subscribed.unsubscribeAttributeChanged(handler);
+    } catch (...) {
+      VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::~DynamicDeviceSettings)),
+                "Subscription not removed, left without its settings object: %s",
+                diag::describe(std::current_exception()).c_str());
+    }
   }
   mSubscriptions.clear();
 }
@@ -158,17 +196,13 @@ void DynamicDeviceSettings::unsubscribeAll() {
 // a delivery still running in the object, the very wait the retire avoided.
 void DynamicDeviceSettings::retire(const std::shared_ptr<DynamicDeviceSettings>& settings,
                                    bool mayWait) {
-  if (settings && settings->mGate.retire(settings, mayWait)) {
+  if (settings && settings->gate().retire(settings, mayWait)) {
     settings->unsubscribeAll();
   }
 }
 
-bool DynamicDeviceSettings::forward(int setting, int value) {
-  if (!mGate.isOpen()) {
-    return false;
-  }
-  mSink->setDynamicDeviceSetting(setting, value);
-  return true;
+bool DynamicDeviceSettings::forward(const Pass& pass, int setting, int value) {
+  return mSink.call(pass, &IDynamicDeviceSettingsSink::setDynamicDeviceSetting, setting, value);
 }
 
 bool DynamicDeviceSettings::isWithheld(RemAttributeIDEnum attribute) const {
@@ -176,48 +210,88 @@ bool DynamicDeviceSettings::isWithheld(RemAttributeIDEnum attribute) const {
          std::find(mRconSettings.begin(), mRconSettings.end(), attribute) != mRconSettings.end();
 }
 
-// Each operation below that reaches the sink holds a pass of the gate, taken
-// first so that it is let go last (see inflightgate.h); a retired object
-// refuses it and sends nothing.
+// The public operations take one pass each (see inflightgate.h) and hand it
+// down; a retired object refuses it and sends nothing.
 
 void DynamicDeviceSettings::sendAll() {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass) {
-    return;
-  }
+  withPass([this](const Pass& pass) { sendAll(pass); });
+}
+
+void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondarySettings) {
+  withPass([&](const Pass& pass) { sendTable(pass, engineSettings, secondarySettings); });
+}
+
+bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
+  const Pass pass(mSink.gate());
+  return sendOne(pass, attribute, value);
+}
+
+void DynamicDeviceSettings::updateShreddingSettings() {
+  withPass([this](const Pass& pass) { updateShreddingSettings(pass); });
+}
+
+void DynamicDeviceSettings::updateGradationAdjustmentSetting() {
+  withPass([this](const Pass& pass) { updateGradationAdjustmentSetting(pass); });
+}
+
+void DynamicDeviceSettings::setHighVolumeMode(bool enabled) {
+  withPass([&](const Pass& pass) { forward(pass, kHighVolumeModeSetting, enabled ? 1 : 0); });
+}
+
+void DynamicDeviceSettings::setShiftingOffset(int offset) {
+  withPass([&](const Pass& pass) {
+    if (forward(pass, kShiftingOffsetSetting, offset)) {
+      forward(pass, kShiftingOffsetSecondSetting, offset);
+    }
+  });
+}
+
+void DynamicDeviceSettings::disableScannerSettings() { mPrinterOnly.store(true); }
+
+void DynamicDeviceSettings::onEngineSettingsChanged(const NotifyAttributeData& data) {
+  withPass([&](const Pass& pass) { onEngineSettingsChanged(pass, data); });
+}
+
+void DynamicDeviceSettings::onSecondarySettingsChanged(const NotifyAttributeData& data) {
+  withPass([&](const Pass& pass) { onSecondarySettingsChanged(pass, data); });
+}
+
+void DynamicDeviceSettings::onShreddingSettingsChanged(const NotifyAttributeData& data) {
+  withPass([&](const Pass& pass) { onShreddingSettingsChanged(pass, data); });
+}
+
+// ---------------------------------------------------------------- under a pass
+
+void DynamicDeviceSettings::sendAll(const Pass& pass) {
   Resource secondarySettings = walks::secondarySettings();
   Resource engineSettings = walks::engineSettings();
-  sendAll(engineSettings, secondarySettings);
-  updateShreddingSettings();
-  updateGradationAdjustmentSetting();
+  sendTable(pass, engineSettings, secondarySettings);
+  updateShreddingSettings(pass);
+  updateGradationAdjustmentSetting(pass);
 }
 
 // The engine settings win over the secondary ones; only the secondary ones
 // come from the scanner side, so only they are withheld in printer-only mode.
 // A retirement during the walk ends it at the next setting.
-void DynamicDeviceSettings::sendAll(Resource& engineSettings, Resource& secondarySettings) {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass) {
-    return;
-  }
+void DynamicDeviceSettings::sendTable(const Pass& pass, Resource& engineSettings,
+                                      Resource& secondarySettings) {
   for (const auto& [attribute, setting] : flatSettingTable().entries()) {
     if (engineSettings.hasAttribute(attribute)) {
-      if (!forward(setting, integerOf(engineSettings, attribute))) {
+      if (!forward(pass, setting, integerOf(engineSettings, attribute))) {
         return;
       }
     } else if (secondarySettings.hasAttribute(attribute)) {
       if (isWithheld(attribute)) {
         VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::sendAll)),
                   "Setting for RCON cannot be sent to the engine when it is a printer-only.");
-      } else if (!forward(setting, integerOf(secondarySettings, attribute))) {
+      } else if (!forward(pass, setting, integerOf(secondarySettings, attribute))) {
         return;
       }
     }
   }
 }
 
-bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
-  const InFlightGate::Pass pass(mGate);
+bool DynamicDeviceSettings::sendOne(const Pass& pass, RemAttributeIDEnum attribute, int value) {
   const FlatSettingTable& table = flatSettingTable();
   const FlatSettingTable::Run run = table.runOf(attribute);
   if (run.count == 0) {
@@ -225,85 +299,57 @@ bool DynamicDeviceSettings::sendOne(RemAttributeIDEnum attribute, int value) {
               static_cast<int>(attribute));
     return false;
   }
-  if (!pass) {
-    return true;
-  }
   for (std::size_t entry = run.first; entry != run.first + run.count; ++entry) {
     if (isWithheld(attribute)) {
       VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::sendOne)),
                 "Setting for RCON cannot be sent to the engine when it is a printer-only.");
       continue;
     }
-    if (!forward(table.entries()[entry].setting, value)) {
+    if (!forward(pass, table.entries()[entry].setting, value)) {
       break;
     }
   }
   return true;
 }
 
-void DynamicDeviceSettings::updateShreddingSettings() {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass) {
-    return;
-  }
+void DynamicDeviceSettings::updateShreddingSettings(const Pass& pass) {
   Resource shredding = walks::shreddingSettings();
   const bool on = integerOf(shredding, ATTR_ENABLED) == 1 && mShreddingAllowed;
   VM_TRACE2(VM_SITE(VM_FUNCTION(DynamicDeviceSettings::updateShreddingSettings)),
             "Engine Shredding set to [%s]", on ? "true" : "false");
-  if (!forward(kShreddingSetting, on ? 1 : 0) || !on) {
+  if (!forward(pass, kShreddingSetting, on ? 1 : 0) || !on) {
     return;
   }
-  forward(kShreddingPassesSetting, clampedPasses(integerOf(shredding, ATTR_SHRED_NB_PASSES)));
+  forward(pass, kShreddingPassesSetting, clampedPasses(integerOf(shredding, ATTR_SHRED_NB_PASSES)));
 }
 
-void DynamicDeviceSettings::updateGradationAdjustmentSetting() {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass) {
-    return;
-  }
+void DynamicDeviceSettings::updateGradationAdjustmentSetting(const Pass& pass) {
   Resource engineSettings = walks::engineSettings();
   const int value = integerOf(engineSettings, ATTR_GRADATION_ADJ_DURING_PRINTING);
-  if (!mGate.isOpen()) {
-    return;
-  }
-  mSink->setGradationAdjustmentDuringPrinting(value);
+  mSink.call(pass, &IDynamicDeviceSettingsSink::setGradationAdjustmentDuringPrinting, value);
 }
-
-void DynamicDeviceSettings::setHighVolumeMode(bool enabled) {
-  const InFlightGate::Pass pass(mGate);
-  if (pass) {
-    forward(kHighVolumeModeSetting, enabled ? 1 : 0);
-  }
-}
-
-void DynamicDeviceSettings::setShiftingOffset(int offset) {
-  const InFlightGate::Pass pass(mGate);
-  if (pass && forward(kShiftingOffsetSetting, offset)) {
-    forward(kShiftingOffsetSecondSetting, offset);
-  }
-}
-
-void DynamicDeviceSettings::disableScannerSettings() { mPrinterOnly.store(true); }
 
 // The gradation value is read back from the resource rather than taken from
 // the notification, so the engine gets what the model holds. The handlers
-// touch nothing of the object after the operation they pass the change to,
-// whose pass keeps the object alive.
-void DynamicDeviceSettings::onEngineSettingsChanged(const NotifyAttributeData& data) {
+// touch nothing of the object after the operation they pass the change to.
+void DynamicDeviceSettings::onEngineSettingsChanged(const Pass& pass,
+                                                    const NotifyAttributeData& data) {
   if (data.getId() == ATTR_GRADATION_ADJ_DURING_PRINTING) {
-    updateGradationAdjustmentSetting();
+    updateGradationAdjustmentSetting(pass);
     return;
   }
-  sendOne(data.getId(), data.getIntValue());
+  sendOne(pass, data.getId(), data.getIntValue());
 }
 
-void DynamicDeviceSettings::onSecondarySettingsChanged(const NotifyAttributeData& data) {
-  sendOne(data.getId(), data.getIntValue());
+void DynamicDeviceSettings::onSecondarySettingsChanged(const Pass& pass,
+                                                       const NotifyAttributeData& data) {
+  sendOne(pass, data.getId(), data.getIntValue());
 }
 
 // Shredding depends on two attributes and the permission: any change re-sends it whole.
-void DynamicDeviceSettings::onShreddingSettingsChanged(const NotifyAttributeData&) {
-  updateShreddingSettings();
+void DynamicDeviceSettings::onShreddingSettingsChanged(const Pass& pass,
+                                                       const NotifyAttributeData&) {
+  updateShreddingSettings(pass);
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "connector/IDynamicDeviceSettingsSink.h"
+#include "gatedsink.h"
 #include "inflightgate.h"
 #include "interfaces/persisttypes.h"
 #include "persisti/INotifyAttribute.h"
@@ -39,25 +40,34 @@ struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
 // engine settings: every change of a watched attribute goes to the
 // connector's sink, and the whole set can be sent on demand.
 //
-// Lifetime: the handlers are bound to this object's raw pointer and hold no
-// reference to it. Every operation that may reach the sink, notifications
-// included, runs inside a pass of the object's in-flight gate; the owner
-// retires the object (retire below) before it lets go of it, so no sink call
-// starts in it once the owner's setter has returned, and the object goes
-// only when no call runs in it (the gate keeps it while calls remain).
-// Retirement, and the destructor otherwise, unsubscribe the handlers before
-// any member goes; the persistence client guarantees that, once unsubscribe
-// has returned, the handler is not called again and a delivery running in it
+// Lifetime: the sink is reached only through mSink (gatedsink.h). Every
+// operation that may reach it, notifications included, holds one pass of
+// the gate for its whole run; the handlers take theirs on the gate they
+// share before they touch the object, so a subscription that outlives the
+// object (its removal failed) finds the gate closed and does nothing. The
+// owner retires the object (retire below) before it lets go of it, so no
+// sink call starts in it once the owner's setter has returned, and the
+// object goes only when no call runs in it (the gate keeps it while calls
+// remain). Retirement, and the destructor otherwise, unsubscribe the
+// handlers; the persistence client guarantees that, once unsubscribe has
+// returned, the handler is not called again and a delivery running in it
 // (on another thread) has finished.
 class DynamicDeviceSettings {
  public:
+  using Pass = GatedSink<IDynamicDeviceSettingsSink>::Pass;
+
   // Subscribes to the engine settings, secondary settings and shredding
   // resources; sends nothing.
   DynamicDeviceSettings(std::shared_ptr<IDynamicDeviceSettingsSink> sink, bool shreddingAllowed);
   DynamicDeviceSettings(const DynamicDeviceSettings&) = delete;
   DynamicDeviceSettings& operator=(const DynamicDeviceSettings&) = delete;
+  // Closes the gate and removes the subscriptions left; it may run on any
+  // thread (the last running call's, at its end), so a removal that fails is
+  // traced at level 2 and the rest goes on.
   virtual ~DynamicDeviceSettings();
 
+  // Each operation below takes one pass of the gate and sends nothing once
+  // the object is retired.
   // The full send: every table setting the settings resources hold, then
   // shredding, then the gradation value.
   void sendAll();
@@ -74,36 +84,63 @@ class DynamicDeviceSettings {
   // and from the secondary settings in full sends.
   void disableScannerSettings();
 
-  // Ends every call of settings to its sink before the owner lets go of it
-  // (see inflightgate.h for the cases): no sink call starts in it once this
-  // returns. When the caller may wait and is inside no sink call, it returns
-  // once no call runs in it on another thread, then unsubscribes it;
-  // otherwise it returns at once, and the object is unsubscribed and goes as
-  // its last running call ends.
-  static void retire(const std::shared_ptr<DynamicDeviceSettings>& settings, bool mayWait);
-
   void onEngineSettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onSecondarySettingsChanged(const iface::persisti::NotifyAttributeData& data);
   void onShreddingSettingsChanged(const iface::persisti::NotifyAttributeData& data);
 
+  // Ends every call of settings to its sink before the owner lets go of it
+  // (see inflightgate.h for the cases): no sink call starts in it once this
+  // returns. When the caller may wait and is inside no sink call, it returns
+  // once no call runs in it on another thread, then unsubscribes it (an
+  // error there reaches the caller); otherwise it returns at once, and the
+  // object is unsubscribed and goes as its last running call ends.
+  static void retire(const std::shared_ptr<DynamicDeviceSettings>& settings, bool mayWait);
+
+  // The object's gate, for the module's list of retired objects.
+  InFlightGate& gate() const { return mSink.gate(); }
+
  private:
-  using Handler = void (DynamicDeviceSettings::*)(const iface::persisti::NotifyAttributeData&);
+  using Handler = void (DynamicDeviceSettings::*)(const Pass&,
+                                                  const iface::persisti::NotifyAttributeData&);
+
+  // A subscription's delivery: the pass first, on the shared gate, then the
+  // object; nothing of the object is touched when the pass is refused.
+  static void deliver(const std::shared_ptr<InFlightGate>& gate, DynamicDeviceSettings* settings,
+                      Handler handler, const iface::persisti::NotifyAttributeData& data);
+  // Runs operation with a pass of the gate, when one is admitted.
+  template <class Operation>
+  void withPass(Operation operation);
 
   void subscribe(Handler handler, ctlrsvc::persistlib::Resource (*resourceOf)());
   bool isWithheld(RemAttributeIDEnum attribute) const;
-  // Returns once no delivery runs in the handlers and none will come.
+  // Returns once no delivery runs in the handlers and none will come; an
+  // error leaves the subscriptions not yet removed in place and goes on.
   void unsubscribeAll();
-  // The one way to the sink: false, and nothing sent, once the object is retired.
-  bool forward(int setting, int value);
+  // The same for the destructor and a failed construction: each failure is
+  // traced and the rest goes on.
+  void unsubscribeEachTracingFailures() noexcept;
 
-  std::shared_ptr<IDynamicDeviceSettingsSink> mSink;
+  void sendAll(const Pass& pass);
+  void sendTable(const Pass& pass, ctlrsvc::persistlib::Resource& engineSettings,
+                 ctlrsvc::persistlib::Resource& secondarySettings);
+  bool sendOne(const Pass& pass, RemAttributeIDEnum attribute, int value);
+  void updateShreddingSettings(const Pass& pass);
+  void updateGradationAdjustmentSetting(const Pass& pass);
+  void onEngineSettingsChanged(const Pass& pass, const iface::persisti::NotifyAttributeData& data);
+  void onSecondarySettingsChanged(const Pass& pass,
+                                  const iface::persisti::NotifyAttributeData& data);
+  void onShreddingSettingsChanged(const Pass& pass,
+                                  const iface::persisti::NotifyAttributeData& data);
+  // One setting to the sink; false, and nothing sent, once the object is retired.
+  bool forward(const Pass& pass, int setting, int value);
+
+  GatedSink<IDynamicDeviceSettingsSink> mSink;
   bool mShreddingAllowed;
   // Set on a connector thread, read on the notification thread.
   std::atomic<bool> mPrinterOnly;
   std::list<RemAttributeIDEnum> mRconSettings;
   std::map<std::shared_ptr<iface::persisti::INotifyAttribute>, ctlrsvc::persistlib::Resource>
       mSubscriptions;
-  InFlightGate mGate;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

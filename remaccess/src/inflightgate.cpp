@@ -64,6 +64,13 @@ std::shared_ptr<void> InFlightGate::leave() {
   return std::move(mOwnerWhileRunning);
 }
 
+void InFlightGate::close() {
+  const std::lock_guard<std::mutex> guard(mMutex);
+  mState.fetch_or(kClosed);
+}
+
+bool InFlightGate::holdsAnyPass() { return tPassesHeld != 0; }
+
 // A setter that waits here is waiting for a sink call on another thread; the
 // trace tells an engineer debugging the connector why a sink replacement does
 // not return.

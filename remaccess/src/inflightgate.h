@@ -24,11 +24,13 @@ namespace zel::dvcprx::vosk_morvek {
 // Then, case by case:
 //
 // 1. The retiring thread holds no pass of any gate (it is not inside a sink
-//    call of either sink-driven object) and may wait (it does not hold the
-//    active-object lock): retire sleeps until the passes held when it closed
-//    the gate have left. The wait is bounded by those calls: no new pass is
-//    admitted, so no stream of calls can hold it off. When it returns, no
-//    call runs in the object on any thread.
+//    call of either sink-driven object) and the caller says it may wait (it
+//    does not hold the module's lock, as the module counts its own holds):
+//    retire sleeps until the passes held when it closed the gate have left.
+//    The wait is bounded by those calls: no new pass is admitted, so no
+//    stream of calls can hold it off. When it returns, no call runs in the
+//    object on any thread. Retiring a gate that is already closed waits the
+//    same way, for the passes still held.
 // 2. The retiring thread holds a pass of any gate (a sink replacing itself,
 //    or the other object's sink, from within one of its calls), or must not
 //    wait: retire returns at once. Waiting could close a cycle: another
@@ -43,8 +45,8 @@ namespace zel::dvcprx::vosk_morvek {
 //
 // 1. mState holds kPass times the passes admitted and not yet left (every
 //    thread, nested passes included), plus kClosed once the gate is closed.
-// 2. kClosed is set once, by retire, with one fetch_or under mMutex, and never
-//    cleared; that fetch_or also gives retire the count at the close.
+// 2. kClosed is set by retire or close, with one fetch_or under mMutex, and
+//    never cleared; that fetch_or also gives retire the count at the close.
 // 3. While the gate is open a pass counts itself in and out with a
 //    compare-exchange on the whole word, without the mutex. A
 //    compare-exchange that finds the word changed retries with the new
@@ -93,6 +95,13 @@ class InFlightGate : private boost::noncopyable {
   // after a retire that did not wait, so the caller may let go of its own at
   // once. True when no pass is held any more, on any thread.
   bool retire(const std::shared_ptr<void>& owner, bool mayWait);
+  // Closes the gate without waiting and without keeping an owner: for an
+  // object that goes now, whose passes have all left.
+  void close();
+
+  // Whether the calling thread holds a pass of any gate: it is inside a
+  // sink call of a sink-driven object, and must not wait for one.
+  static bool holdsAnyPass();
 
  private:
   bool enter();

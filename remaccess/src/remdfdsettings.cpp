@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "interfaces/reporting.h"
 
@@ -24,32 +27,51 @@ constexpr int kConfigSetting = 0;
 }  // namespace
 
 // The observer attached to one item: it hands the item's updates to its
-// owner with the item's record. It lives as long as its owner's record of the
-// item and is detached before it goes.
+// owner with the item's record, under a pass of the gate it shares with its
+// owner, taken before it touches the owner. It lives as long as its owner's
+// record of the item and is detached before it goes; one whose detach failed
+// is kept (abandonedObservers) and finds the gate closed.
 class RemDFDSettings::ItemObserver : public zel::lang::Object,
                                      public zel::lang::IObserver<EngineInformationItem> {
  public:
   ItemObserver(RemDFDSettings& owner, const AttachedItem& attached)
-      : mOwner(owner), mAttached(attached) {}
+      : mGate(owner.mSink.sharedGate()), mOwner(owner), mAttached(attached) {}
 
   using zel::lang::IObserver<EngineInformationItem>::update;
   // An update of another item than its own, which the platform does not
   // make, is looked up by its name as the owner's own update would.
   void update(const EngineInformationItem& item, unsigned,
               const zel::lang::UpdateArguments&) override {
-    mOwner.deliver(item, &item == mAttached.item ? &mAttached : nullptr);
+    const Pass pass(*mGate);
+    if (pass) {
+      mOwner.deliver(pass, item, &item == mAttached.item ? &mAttached : nullptr);
+    }
   }
 
  private:
+  const std::shared_ptr<InFlightGate> mGate;
   RemDFDSettings& mOwner;
   const AttachedItem& mAttached;
 };
+
+namespace {
+
+// Observers an item could not be detached from: the item may still call
+// them, so they stay until the library goes.
+std::mutex gAbandonedMutex;
+std::vector<std::unique_ptr<zel::lang::Object>>& abandonedObservers() {
+  static std::vector<std::unique_ptr<zel::lang::Object>> observers;
+  return observers;
+}
+
+}  // namespace
 
 RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdConfigFlag)
     : mSink(std::move(sink)),
       mEngineInformation(),
       mInitialized(false),
-      mDfdConfigFlag(dfdConfigFlag) {
+      mDfdConfigFlag(dfdConfigFlag),
+      mConfigHeld(dfdConfigFlag) {
   VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::RemDFDSettings)), "%s", "");
   mEngineInformation = std::make_shared<EngineInformation>();
   attachToTableItems();
@@ -62,18 +84,26 @@ RemDFDSettings::RemDFDSettings(std::shared_ptr<IDFDSettingsSink> sink, bool dfdC
 // contract leaves out, detaching from within a delivery, is the sink replacing
 // the DFD sink from within setDFDSetting in an update: the gate then keeps
 // this object until that update unwinds, and the engine information lets a
-// delivery detach its own observer without waiting for itself.
+// delivery detach its own observer without waiting for itself. The gate is
+// closed first, so an observer left attached (its detach failed) sends
+// nothing.
 RemDFDSettings::~RemDFDSettings() {
   VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)), "%s", "");
+  mSink.gate().close();
   detachFromTableItems();
-  mEngineInformation->disconnect();
+  try {
+    mEngineInformation->disconnect();
+  } catch (...) {
+    VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)),
+              "Engine information not disconnected: %s",
+              diag::describe(std::current_exception()).c_str());
+  }
   mEngineInformation.reset();
-  mSink.reset();
 }
 
 void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings, bool mayWait) {
   if (settings) {
-    settings->mGate.retire(settings, mayWait);
+    settings->gate().retire(settings, mayWait);
   }
 }
 
@@ -82,7 +112,7 @@ void RemDFDSettings::retire(const std::shared_ptr<RemDFDSettings>& settings, boo
 // the object does not observe is looked up by its name. The trace level is
 // read once for the send: a level changed during it applies from the next.
 void RemDFDSettings::sendAllDFDSettings() {
-  const InFlightGate::Pass pass(mGate);
+  const Pass pass(mSink.gate());
   if (!pass) {
     return;
   }
@@ -95,43 +125,40 @@ void RemDFDSettings::sendAllDFDSettings() {
     EngineInformationItem* item = entry.second;
     bool open = true;
     if (next != mAttached.end() && next->item == item) {
-      open = sendInitialSetting(next->name, next->setting, item->getValue(), traced);
+      open = sendInitialSetting(pass, next->name, next->setting, item->getValue(), traced);
       ++next;
     } else {
       const std::string name = item->getName();
       const auto found = DfdSettingTable.find(name);
       if (found != DfdSettingTable.end()) {
-        open = sendInitialSetting(name, found->second, item->getValue(), traced);
+        open = sendInitialSetting(pass, name, found->second, item->getValue(), traced);
       }
     }
     if (!open) {
       return;
     }
   }
-  if (!mGate.isOpen()) {
-    return;
+  if (sendConfigSetting(pass, true)) {
+    mInitialized = true;
   }
-  sendConfigSetting(mDfdConfigFlag);
-  mInitialized = true;
 }
 
 // False, and nothing sent, once the object is retired.
-bool RemDFDSettings::sendInitialSetting(const std::string& name, int setting, int value,
-                                        bool traced) {
+bool RemDFDSettings::sendInitialSetting(const Pass& pass, const std::string& name, int setting,
+                                        int value, bool traced) {
   if (traced) {
     VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)),
               "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
   }
-  if (!mGate.isOpen()) {
-    return false;
-  }
-  mSink->setDFDSetting(setting, value);
-  return true;
+  return mSink.call(pass, &IDFDSettingsSink::setDFDSetting, setting, value);
 }
 
 void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
                             const zel::lang::UpdateArguments&) {
-  deliver(item, nullptr);
+  const Pass pass(mSink.gate());
+  if (pass) {
+    deliver(pass, item, nullptr);
+  }
 }
 
 // An update runs on the engine information's delivery thread, where no
@@ -139,13 +166,10 @@ void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
 // precondition, already reported; the platform or the sink raising) is traced
 // here, so that it neither reaches the delivery thread nor keeps the next
 // update from being forwarded.
-void RemDFDSettings::deliver(const EngineInformationItem& item, const AttachedItem* attached) {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass) {
-    return;
-  }
+void RemDFDSettings::deliver(const Pass& pass, const EngineInformationItem& item,
+                             const AttachedItem* attached) {
   try {
-    forwardUpdate(item, attached);
+    forwardUpdate(pass, item, attached);
   } catch (...) {
     VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
               "REM update not forwarded to the engine: %s",
@@ -153,7 +177,7 @@ void RemDFDSettings::deliver(const EngineInformationItem& item, const AttachedIt
   }
 }
 
-void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
+void RemDFDSettings::forwardUpdate(const Pass& pass, const EngineInformationItem& item,
                                    const AttachedItem* attached) {
   const bool initialized = mInitialized;
   const int setValueMethod = item.getSetValueMethod();
@@ -182,22 +206,65 @@ void RemDFDSettings::forwardUpdate(const EngineInformationItem& item,
   const int value = item.getValue();
   VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
             "Received REM update, sending update to engine [%s = %d]", name->c_str(), value);
-  mSink->setDFDSetting(setting, value);
+  mSink.call(pass, &IDFDSettingsSink::setDFDSetting, setting, value);
 }
 
-// A send that fails leaves the flag as it was, so that the next refresh with
-// the new value sends setting 0 again instead of finding it already held.
 void RemDFDSettings::setDfdConfigFlag(bool flag) {
-  const InFlightGate::Pass pass(mGate);
-  if (!pass || mDfdConfigFlag.exchange(flag) == flag) {
-    return;
+  recordDfdConfigFlag(flag);
+  sendDfdConfigFlag();
+}
+
+void RemDFDSettings::recordDfdConfigFlag(bool flag) { mDfdConfigFlag.store(flag); }
+
+void RemDFDSettings::sendDfdConfigFlag() {
+  const Pass pass(mSink.gate());
+  if (pass) {
+    sendConfigSetting(pass, false);
   }
-  try {
-    sendConfigSetting(flag);
-  } catch (...) {
-    mDfdConfigFlag.store(!flag);
-    throw;
+}
+
+void RemDFDSettings::adoptDfdConfigFlag(bool flag) {
+  const std::lock_guard<std::mutex> guard(mConfigMutex);
+  mDfdConfigFlag.store(flag);
+  mConfigHeld = flag;
+}
+
+// The sender reads the flag afresh for each send and goes on while requests
+// came in during its send: each request is a refresh or a full send, so the
+// sender makes at most one send for each. A send that fails leaves the flag
+// held as it was, so that the next refresh sends setting 0 again instead of
+// finding it already held; the error goes to the sender's caller.
+bool RemDFDSettings::sendConfigSetting(const Pass& pass, bool resend) {
+  std::unique_lock<std::mutex> lock(mConfigMutex);
+  mConfigPending = true;
+  mConfigResend = mConfigResend || resend;
+  if (mConfigSending) {
+    return true;
   }
+  mConfigSending = true;
+  bool open = true;
+  while (open && mConfigPending) {
+    mConfigPending = false;
+    const bool flag = mDfdConfigFlag.load();
+    if (!mConfigResend && flag == mConfigHeld) {
+      continue;
+    }
+    mConfigResend = false;
+    lock.unlock();
+    try {
+      open = mSink.call(pass, &IDFDSettingsSink::setDFDSetting, kConfigSetting, flag ? 0 : 1);
+    } catch (...) {
+      lock.lock();
+      mConfigSending = false;
+      throw;
+    }
+    lock.lock();
+    if (open) {
+      mConfigHeld = flag;
+    }
+  }
+  mConfigSending = false;
+  return open;
 }
 
 // The items are recorded first and attached after, so that the records
@@ -225,6 +292,7 @@ void RemDFDSettings::attachToTableItems() {
     // No destructor runs for a construction that fails: the items already
     // attached must let go of this object before its storage is released,
     // and the engine information is ended as the destructor would end it.
+    mSink.gate().close();
     for (std::size_t index = 0; index < attached; ++index) {
       mAttached[index].item->detach(mAttached[index].observer.get());
     }
@@ -233,17 +301,21 @@ void RemDFDSettings::attachToTableItems() {
   }
 }
 
-void RemDFDSettings::detachFromTableItems() {
-  for (const AttachedItem& entry : mAttached) {
+void RemDFDSettings::detachFromTableItems() noexcept {
+  for (AttachedItem& entry : mAttached) {
     VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)),
               "Detaching from update events for DFD setting [%s]", entry.name.c_str());
-    entry.item->detach(entry.observer.get());
+    try {
+      entry.item->detach(entry.observer.get());
+    } catch (...) {
+      VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::~RemDFDSettings)),
+                "DFD setting [%s] left attached, without its settings object: %s",
+                entry.name.c_str(), diag::describe(std::current_exception()).c_str());
+      const std::lock_guard<std::mutex> guard(gAbandonedMutex);
+      abandonedObservers().push_back(std::move(entry.observer));
+    }
   }
   mAttached.clear();
-}
-
-void RemDFDSettings::sendConfigSetting(bool dfdConfigFlag) {
-  mSink->setDFDSetting(kConfigSetting, dfdConfigFlag ? 0 : 1);
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -15,6 +15,7 @@
 #include "fileutils.h"
 #include "fixedcodes.h"
 #include "interfaces/reporting.h"
+#include "modulelock.h"
 #include "persistlib/Resource.h"
 #include "remdfdsettings.h"
 #include "remlinunit.h"
@@ -86,7 +87,7 @@ void RemLin::registerModule() {
   // client, an access or a persistence registration of the first one.
   bool persistenceRegistered = false;
   try {
-    IActiveObject::scoped_lock lock(mActiveObject);
+    ModuleLock lock(mActiveObject);
     OuterData& outer = mOuter.get();
     outer.mSystemConfig = iface::sysconfig::ISystemConfig::Connect();
     outer.mSystemConfigAccess = outer.mSystemConfig->openAccess(kClientName);
@@ -120,6 +121,7 @@ void RemLin::abandonRegistration(bool persistenceRegistered) {
     return;
   }
   try {
+    settleRetired();
     Resource::UnregisterPersistClient();
   } catch (...) {
     VM_TRACE2(VM_SITE(function), "Unregistering after a failed registration: %s",
@@ -134,8 +136,12 @@ void RemLin::stopModule() { confirmStopModule(); }
 // A failing closeAccess still leaves the module disconnected: the access and
 // the connection are let go of and the persistence client is unregistered;
 // then the error goes on to the framework, and the step is not confirmed.
+// Before the client is unregistered, the calls still running in retired
+// sink-driven objects are waited for (when this thread may wait), so that
+// none of them reaches a client that is no longer registered.
 void RemLin::disconnectModule() {
   const std::exception_ptr closeError = releaseSystemConfig();
+  settleRetired();
   Resource::UnregisterPersistClient();
   if (closeError) {
     std::rethrow_exception(closeError);
@@ -147,7 +153,7 @@ void RemLin::disconnectModule() {
 // succeeds; returns the error closeAccess raised, if any. Letting go of the
 // access releases the configuration clients it holds.
 std::exception_ptr RemLin::releaseSystemConfig() {
-  IActiveObject::scoped_lock lock(mActiveObject);
+  ModuleLock lock(mActiveObject);
   OuterData& outer = mOuter.get();
   std::exception_ptr closeError;
   // A module that never registered has no access to close.
@@ -199,22 +205,25 @@ void RemLin::upgradingAllowedChanged() {
 }
 
 void RemLin::applyStoredUpgradePolicy() {
-  IActiveObject::scoped_lock lock(mActiveObject);
+  ModuleLock lock(mActiveObject);
   const auto configuration = lockedSystemConfigAccess(VM_FUNCTION(RemLin::applyStoredUpgradePolicy))
                                  .getControllerConfiguration();
   configuration->setUpgradingAllowed(!existsDir(gManualFirmwareMarkerPath));
 }
 
 bool RemLin::upgradingAllowed(const char* function) {
-  IActiveObject::scoped_lock lock(mActiveObject);
+  ModuleLock lock(mActiveObject);
   return lockedSystemConfigAccess(function).getControllerConfiguration()->isUpgradingAllowed();
 }
 
-// The configuration is read under the lock, the sink called after it is
-// released: the sink may call any operation, a sink setter or one that takes
-// the lock included, while another thread inside the sink waits for the lock.
+// The configuration is read, and recorded in the object, under the lock, so
+// that two refreshes record their values in the order they read them; the
+// sink is called after the lock is released: the sink may call any
+// operation, a sink setter or one that takes the lock included, while
+// another thread inside the sink waits for the lock. The send carries the
+// last value recorded, whichever refresh makes it (remdfdsettings.h).
 void RemLin::refreshDfdConfigFlag() {
-  IActiveObject::scoped_lock lock(mActiveObject);
+  ModuleLock lock(mActiveObject);
   // The connector may empty it at any time on its own thread.
   const std::shared_ptr<RemDFDSettings> settings = mDFDSettings.load();
   if (!settings) {
@@ -223,8 +232,9 @@ void RemLin::refreshDfdConfigFlag() {
   const int value = lockedSystemConfigAccess(VM_FUNCTION(RemLin::refreshDfdConfigFlag))
                         .getDfdConfiguration()
                         ->getDfdConfigurationValue();
+  settings->recordDfdConfigFlag(value == 1);
   lock.unlock();
-  settings->setDfdConfigFlag(value == 1);
+  settings->sendDfdConfigFlag();
 }
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -12,6 +12,7 @@
 #include "activeobject/ActiveObject.h"
 #include "interfaces/active_object.h"
 #include "kesh2/Module.h"
+#include "retiredobjects.h"
 #include "sharedslot.h"
 #include "sysconfig/SystemConfig.h"
 #include "vosk_morvek/IRemAccess.h"
@@ -135,17 +136,27 @@ class RemLin : public IRemAccess,
   // use; without one, the operation named by function is refused.
   std::shared_ptr<DynamicDeviceSettings> requireDynamicDeviceSettings(const char* function) const;
 
-  // Retire a replaced object, never waiting while this thread holds the lock.
-  void retireDynamicDeviceSettings(const std::shared_ptr<DynamicDeviceSettings>& previous);
-  void retireDfdSettings(const std::shared_ptr<RemDFDSettings>& previous);
+  // The two sink setters' one routine (remlinsinks.cpp). Kind is one of the
+  // two below: the sink-driven object, its slot and what it reads of the
+  // configuration.
+  template <class Kind>
+  void handOver(std::shared_ptr<typename Kind::Sink> sink);
+  struct DynamicKind;
+  struct DfdKind;
+  // Waits for the calls still running in every retired object, when the
+  // calling thread may wait (modulelock.h); before the persistence client is
+  // unregistered.
+  void settleRetired();
 
   // Replaced by the sink setters (swapped under the lock), read without the
   // lock on other threads. A replaced object is retired before its setter
-  // returns (see the setters in remlinsinks.cpp).
+  // returns (see handOver in remlinsinks.cpp) and remembered in mRetired.
   SharedSlot<DynamicDeviceSettings> mDynamicDeviceSettings;
   SharedSlot<RemDFDSettings> mDFDSettings;
   std::shared_ptr<iface::ao::IActiveObject> mActiveObject;
   iface::ao::Outer<OuterData> mOuter;
+  // Every object swapped out of either slot while it may still run a call.
+  RetiredObjects mRetired;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

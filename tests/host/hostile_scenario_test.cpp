@@ -1,12 +1,18 @@
 // Scenario texts crafted to exhaust the parser: alias cycles, alias
-// expansion, deep nesting and names the file system cannot look up. Each is
-// refused at its place, before anything runs.
+// expansion, deep nesting (written or through aliases), too many nodes, keys
+// written twice through an alias, further documents, files too long and
+// names the file system cannot look up. Each is refused at its place, before
+// anything runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Scenario.h"
 #include "ScenarioError.h"
+#include "ScratchDirectory.h"
 
 namespace vm::host {
 namespace {
@@ -31,6 +37,17 @@ std::string aliasDoubling(int levels) {
   }
   text += "steps: *a" + std::to_string(levels) + "\n";
   return text;
+}
+
+// Anchors each nesting `levels` deep, each but the first holding an alias to
+// the one before at its bottom.
+std::string aliasNesting(int anchors, int levels) {
+  std::string text = "description:\n  - &a0 " + repeated("[", levels) + repeated("]", levels);
+  for (int anchor = 1; anchor < anchors; ++anchor) {
+    text += "\n  - &a" + std::to_string(anchor) + " " + repeated("[", levels - 1) + "*a" +
+            std::to_string(anchor - 1) + repeated("]", levels - 1);
+  }
+  return text + "\nsteps: []\n";
 }
 
 struct HostileCase {
@@ -68,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NestedFarPastTheLimit",
                     "steps: " + repeated("[", 100000) + repeated("]", 100000) + "\n",
                     "s.yaml:1:263: expected collections nested at most 256 deep"},
+        // An alias nests as deep as what it names: 28 anchors of 250 levels,
+        // each used inside the next, would nest 7,000 deep.
+        HostileCase{"AliasesNestedPastTheLimit", aliasNesting(28, 250),
+                    "s.yaml:3:258: expected collections nested at most 256 deep (an alias nests "
+                    "as deep as the node it stands for)"},
+        HostileCase{"AliasAtTheLimitsEdgeNestedPastIt",
+                    "description:\n  - &a " + repeated("[", 200) + repeated("]", 200) + "\n  - " +
+                        repeated("[", 57) + "*a" + repeated("]", 57) + "\n",
+                    "s.yaml:3:62: expected collections nested at most 256 deep"},
+        // Every node counts, not only those aliases bring in.
+        HostileCase{"TooManyNodes", "description: [" + repeated("1,", 1000000) + "1]\n",
+                    "s.yaml:1:2000009: expected a scenario of at most 1000000 nodes"},
+        // A key written twice, the second time as an alias to the first's text.
+        HostileCase{"AliasedKeyTwice", "name: &k name\n*k : other\nsteps: []\n",
+                    "s.yaml:2:1: expected each key once in a map, found \"name\" again (first "
+                    "at line 1)"},
+        // Only the first document would be loaded: a second is refused.
+        HostileCase{"SecondDocument", "steps: []\n---\nsteps: [{marker: create}]\n",
+                    "s.yaml:2:1: expected one document in a scenario, found a second"},
         HostileCase{"OverLongFixtureName",
                     "steps:\n  - load-model: " + repeated("a", 5000) + ".json\n",
                     "s.yaml:2:17: expected a readable model fixture"}),
@@ -96,6 +132,28 @@ TEST(HostileScenarioTest, ATextOfEndlessDocumentsIsRefusedAtOnce) {
               file +
                   ":3:22: expected a key of a scenario (name, description, lifecycle, setup, "
                   "steps), found \"dynamic\"");
+  }
+}
+
+// A scenario file longer than the cap is refused: one that says so before it
+// is read, a stream (a device here) after one byte past the cap.
+TEST(HostileScenarioTest, AScenarioFileLongerThanTheCapIsRefused) {
+  const test::ScratchDirectory scratch;
+  const std::string huge = scratch / "huge.yaml";
+  std::ofstream(huge).put(' ');
+  std::filesystem::resize_file(huge, kMaxScenarioFileBytes + 1);
+  std::vector<std::string> files{huge};
+#if !defined(_WIN32)
+  files.emplace_back("/dev/zero");
+#endif
+  for (const auto& file : files) {
+    try {
+      loadScenarioFile(file);
+      ADD_FAILURE() << file << " accepted";
+    } catch (const ScenarioError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                file + ": expected a scenario file of at most 64 MiB, found a larger one");
+    }
   }
 }
 

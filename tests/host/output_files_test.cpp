@@ -15,6 +15,8 @@
 
 #include "OutputFiles.h"
 #include "OutputTargets.h"
+#include "Scenario.h"
+#include "ScenarioError.h"
 #include "ScratchDirectory.h"
 
 namespace vm::host {
@@ -166,6 +168,48 @@ TEST_F(OutputFilesTest, APipeIsWrittenDirectlyAndOneWithoutAReaderIsRefused) {
 
   EXPECT_THROW(writeOutputFile(at("pipe").string(), "nobody reads"), OutputError);
   EXPECT_EQ(entriesIn(mScratch.path().string()), 2u);
+}
+
+// The side file's name stays within the name limit whatever the target's
+// length: a target of a legal name, up to the limit, is written, with a name
+// of two-byte characters too (cut at a character's start), and nothing is
+// left beside it.
+TEST(OutputFilesPlainTest, ATargetOfAnyLegalNameLengthIsWritten) {
+  std::string twoByteName;
+  for (int character = 0; character < 127; ++character) {
+    twoByteName += "\xc3\xa9";
+  }
+  for (const auto& name : {std::string(233, 'a'), std::string(234, 'b'), std::string(240, 'c'),
+                           std::string(255, 'd'), twoByteName}) {
+    SCOPED_TRACE(name.size());
+    test::ScratchDirectory scratch;
+    const fs::path target(scratch / name);
+    writeOutputFile(target.string(), "report");
+    EXPECT_EQ(contentOf(target), "report");
+    EXPECT_EQ(entriesIn(scratch.path().string()), 1u);
+  }
+}
+
+// A name the system cannot look up is refused before the run, for a report
+// and for a model dump alike, with the system's reason.
+TEST(OutputFilesPlainTest, ANameTooLongForAnyFileIsRefusedBeforeTheRun) {
+  test::ScratchDirectory scratch;
+  const fs::path target(scratch / std::string(300, 'x'));
+  try {
+    checkOutputTarget(target.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "cannot write " + target.string() + ": File name too long");
+  }
+  try {
+    parseScenario("steps:\n  - dump-model: {to: " + target.string() + "}\n", "s.yaml");
+    ADD_FAILURE() << "accepted";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "s.yaml:2:22: cannot write " + target.string() + ": File name too long");
+  }
+  EXPECT_EQ(entriesIn(scratch.path().string()), 0u);
 }
 
 // A directory the side file cannot be made in refuses the write and leaves

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,10 +113,15 @@ PageRows interfaceRows() {
 // The operations a cell names after the given short name ("PersistenceFault/<op>").
 std::set<std::string> namedAfter(const std::string& cell, const std::string& shortName) {
   std::set<std::string> named;
-  const std::regex mention(shortName + R"((\w+))");
-  for (auto match = std::sregex_iterator(cell.begin(), cell.end(), mention);
-       match != std::sregex_iterator(); ++match) {
-    named.insert((*match)[1]);
+  for (auto at = cell.find(shortName); at != std::string::npos;
+       at = cell.find(shortName, at + shortName.size())) {
+    const auto first = at + shortName.size();
+    auto last = first;
+    while (last < cell.size() &&
+           (std::isalnum(static_cast<unsigned char>(cell[last])) != 0 || cell[last] == '_')) {
+      ++last;
+    }
+    named.insert(cell.substr(first, last - first));
   }
   return named;
 }

@@ -129,6 +129,17 @@ class SinkWindows {
 
   HandoverClock& clock() { return mClock; }
 
+  // What a sink call does now and then from inside: replace or remove a sink
+  // of either kind. Set before the threads start.
+  void setReplacer(std::function<void()> replacer) { mReplacer = std::move(replacer); }
+  // Called by every sink call of this kind; replaces from inside every
+  // kReplacingEvery-th of them, counted over all sinks of the kind.
+  void replaceFromInsideNowAndThen() {
+    if (++mArrivals % kReplacingEvery == 0 && mReplacer) {
+      mReplacer();
+    }
+  }
+
   // A call that reached a sink, retired or not.
   void check(bool retired, long sink, int setting, int value) {
     ++mCalls;
@@ -164,6 +175,10 @@ class SinkWindows {
 
   const std::string mKind;
   HandoverClock& mClock;
+  static constexpr long kReplacingEvery = 13;
+
+  std::function<void()> mReplacer;
+  std::atomic<long> mArrivals{0};
   std::atomic<long> mSinks{0};
   std::atomic<long> mCalls{0};
   mutable std::mutex mMutex;
@@ -192,10 +207,14 @@ class WindowedSink {
     std::atomic<long>& mCount;
   };
 
+  // A call that is not held now and then replaces or removes a sink of
+  // either kind from inside, on whichever thread it runs.
   void arrived(int setting, int value) {
     mWindows.check(mRetired.load(), mId, setting, value);
     if (++mArrivals % HandoverClock::kHeldEvery == 0) {
       mWindows.clock().holdUntilTheNextHandover();
+    } else {
+      mWindows.replaceFromInsideNowAndThen();
     }
   }
   std::atomic<long>& running() { return mRunning; }
@@ -239,27 +258,55 @@ class WindowedDynamicSink : public IDynamicDeviceSettingsSink, public WindowedSi
   static constexpr int kGradation = -1;
 };
 
-// The sink of one kind installed now; only the sink thread hands sinks over.
+// The sinks of one kind the connector has handed over: from the sink thread,
+// which is inside no sink call, or from inside a sink call on another thread.
+// A handover from the sink thread waits for the calls in every sink replaced
+// before it, also those replaced from inside a call: once it has returned,
+// each sink installed before it began must hear nothing more and be inside
+// no call (WindowedSink::retire checks both).
 template <class Sink>
 class InstalledSink {
  public:
   explicit InstalledSink(HandoverClock& clock) : mClock(clock) {}
 
-  // Hands over next (or none) through set, then retires the sink it replaced.
+  // From the sink thread: hands over next (or none) through set, then
+  // retires every sink installed before the handover began.
   template <class Setter>
   void handOver(std::shared_ptr<Sink> next, Setter set) {
+    const std::vector<std::shared_ptr<Sink>> before = takeInstalled();
     mClock.handoverStarts();
     set(next);
     mClock.handoverEnds();
-    if (mCurrent) {
-      mCurrent->retire();
+    for (const std::shared_ptr<Sink>& sink : before) {
+      sink->retire();
     }
-    mCurrent = std::move(next);
+    install(std::move(next));
+  }
+
+  // From inside a sink call: the setter returns at once, and the sinks it
+  // replaced are retired by the sink thread's next handover.
+  template <class Setter>
+  void replaceFromInside(std::shared_ptr<Sink> next, Setter set) {
+    set(next);
+    install(std::move(next));
   }
 
  private:
+  std::vector<std::shared_ptr<Sink>> takeInstalled() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return std::exchange(mInstalled, {});
+  }
+  void install(std::shared_ptr<Sink> sink) {
+    if (sink) {
+      std::lock_guard<std::mutex> guard(mMutex);
+      mInstalled.push_back(std::move(sink));
+    }
+  }
+
   HandoverClock& mClock;
-  std::shared_ptr<Sink> mCurrent;
+  std::mutex mMutex;
+  // Installed (their setter has returned) and not yet retired.
+  std::vector<std::shared_ptr<Sink>> mInstalled;
 };
 
 std::uint32_t stressSeed() {
@@ -690,6 +737,29 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   const auto setDynamicSink = [&](const std::shared_ptr<WindowedDynamicSink>& sink) {
     access().setDynamicDeviceSettingsSink(sink);
   };
+  // Now and then a sink call of either kind replaces or removes a sink of
+  // either kind from inside, beside the sink thread's handovers.
+  std::atomic<unsigned> insideReplacements{0};
+  const auto replaceFromInside = [&] {
+    switch (insideReplacements++ % 6) {
+      case 0:
+      case 3:
+        dfdSink.replaceFromInside(std::make_shared<WindowedDFDSink>(windows), setDfdSink);
+        break;
+      case 1:
+      case 4:
+        dynamicSink.replaceFromInside(std::make_shared<WindowedDynamicSink>(dynamicWindows),
+                                      setDynamicSink);
+        break;
+      case 2:
+        dfdSink.replaceFromInside(nullptr, setDfdSink);
+        break;
+      default:
+        dynamicSink.replaceFromInside(nullptr, setDynamicSink);
+    }
+  };
+  windows.setReplacer(replaceFromInside);
+  dynamicWindows.setReplacer(replaceFromInside);
   const auto sinks = [&] {
     clock.setSinkThread(std::this_thread::get_id());
     // Held calls end with the sink thread, however it ends.
@@ -848,7 +918,11 @@ TEST_F(StressTest, ConnectorOperatorAndPlatformThreadsSideBySideLoseNothing) {
   EXPECT_EQ(access().isUpgradingPolicyManual(), !lastUpgradingAllowed);
   EXPECT_EQ(vosk::existsDir(kMarker), !lastUpgradingAllowed);
 
-  // The sinks know the windows of this test: none may stay installed past it.
+  // Both sinks taken back from a clean thread: no sink installed before,
+  // from the sink thread or from inside a call, is inside a call after. The
+  // sinks know the windows of this test: none may stay installed past it.
+  std::cout << "replacements from inside sink calls: " << insideReplacements.load() << std::endl;
+  EXPECT_GT(insideReplacements.load(), 0U);
   dfdSink.handOver(nullptr, setDfdSink);
   dynamicSink.handOver(nullptr, setDynamicSink);
 

@@ -1,11 +1,11 @@
 // Reading the operations out of IRemAccess.h.
 #include "InterfaceOperations.h"
 
+#include <cctype>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace vm::test {
 namespace {
@@ -25,6 +25,34 @@ std::string codeOf(const std::string& path) {
   return code.str();
 }
 
+bool isNameCharacter(char character) {
+  return std::isalnum(static_cast<unsigned char>(character)) != 0 || character == '_';
+}
+
+// The name of the operation a statement declares, or "" when the statement
+// is not "virtual <result> <name>(<parameters>) [const] = 0".
+std::string declaredOperation(const std::string& statement) {
+  constexpr const char* kBlanks = " \t\r\n";
+  const auto virtualAt = statement.find("virtual");
+  const auto open = statement.find('(', virtualAt == std::string::npos ? 0 : virtualAt);
+  const auto last = statement.find_last_not_of(kBlanks);
+  if (virtualAt == std::string::npos || open == std::string::npos || last == std::string::npos ||
+      last == 0 || statement[last] != '0') {
+    return "";
+  }
+  const auto equals = statement.find_last_not_of(kBlanks, last - 1);
+  const auto end = statement.find_last_not_of(kBlanks, open - 1);
+  if (equals == std::string::npos || statement[equals] != '=' || equals < open ||
+      end == std::string::npos || end <= virtualAt) {
+    return "";
+  }
+  auto begin = end + 1;
+  while (begin > virtualAt && isNameCharacter(statement[begin - 1])) {
+    --begin;
+  }
+  return statement.substr(begin, end + 1 - begin);
+}
+
 }  // namespace
 
 std::vector<std::string> interfaceOperations() {
@@ -33,14 +61,14 @@ std::vector<std::string> interfaceOperations() {
   if (body == std::string::npos) {
     throw std::runtime_error(std::string("no class IRemAccess in ") + VM_INTERFACE_HEADER);
   }
-  // "virtual <result> <name>(<parameters>) [const] = 0;", over several lines.
-  static const std::regex declaration(
-      R"(virtual\s+[^;{}()]*?(\w+)\s*\([^;{}]*\)\s*(const\s*)?=\s*0\s*;)");
   std::vector<std::string> names;
-  for (auto match = std::sregex_iterator(code.begin() + static_cast<std::ptrdiff_t>(body),
-                                         code.end(), declaration);
-       match != std::sregex_iterator(); ++match) {
-    names.push_back((*match)[1]);
+  std::istringstream statements(code.substr(body));
+  std::string statement;
+  while (std::getline(statements, statement, ';')) {
+    std::string name = declaredOperation(statement);
+    if (!name.empty()) {
+      names.push_back(std::move(name));
+    }
   }
   return names;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "ScriptedSinks.h"
 #include "SharedNames.h"
 #include "Sync.h"
+#include "activeobject_control/ActiveObjectControl.h"
 #include "connector_control/ConnectorControl.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
@@ -586,6 +588,301 @@ TEST_F(SinkLifetimeTest, ASinkRaisingWhatIsNotAStdExceptionIsTracedOnBothDeliver
   changeItem("dfd_in_velocity", 260);
   EXPECT_EQ(dynamicSink->log().take(), Calls{dynamicSetting(0, 5)});
   EXPECT_EQ(dfdSink->log().take(), Calls{connector::dfdSetting(44, 260)});
+  expectNoDeliveryErrors();
+}
+
+// ---------------------------------------------------------------- every retired object waited for
+
+// A setter run on a thread of its own. It either begins to wait for a sink
+// call (the gate's trace "Waiting for ... calls") or returns; waits() tells
+// which came first, so a setter that wrongly returns at once fails the test
+// at once instead of through the watchdog.
+class WatchedSetter {
+ public:
+  explicit WatchedSetter(const std::function<void()>& setter)
+      : mListening(listen()), mThread([this, setter] {
+          setter();
+          mReturned.store(true);
+          mSettled.set();
+        }) {}
+  ~WatchedSetter() { dus::setListener(nullptr); }
+  WatchedSetter(const WatchedSetter&) = delete;
+  WatchedSetter& operator=(const WatchedSetter&) = delete;
+
+  bool waits() {
+    mSettled.wait("the setter's wait or return");
+    dus::setListener(nullptr);
+    return !mReturned.load();
+  }
+  void join() { mThread.join("the setter"); }
+
+ private:
+  bool listen() {
+    dus::setListener([this](const dus::Record& record) {
+      if (record.function == "zel::dvcprx::vosk_morvek::InFlightGate::retire") {
+        mSettled.set();
+      }
+    });
+    return true;
+  }
+
+  Signal mSettled;
+  std::atomic<bool> mReturned{false};
+  bool mListening;
+  Background mThread;
+};
+
+// A call held in sink A; a call of sink B replaces A from inside (so that
+// setter does not wait); the connector then takes both sinks back from its
+// own thread. It must wait for A's call, and A hears nothing after, so the
+// connector may free what A uses once both setters have returned.
+TEST_F(SinkLifetimeTest, TakingBothSinksBackWaitsForACallInASinkReplacedFromInsideTheOther) {
+  for (const bool heldInDynamic : {true, false}) {
+    SCOPED_TRACE(heldInDynamic ? "dynamic sink held, replaced from a DFD sink call"
+                               : "DFD sink held, replaced from a dynamic sink call");
+    const Watchdog watchdog("a shut-down beside a call in a sink replaced from inside");
+    auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+    auto dfdSink = std::make_shared<ScriptedDFDSink>();
+    setDynamicSink(dynamicSink);
+    setDfdSink(dfdSink);
+    mModule->sendAllDFDSettings();
+    SinkScript& held = heldInDynamic ? static_cast<SinkScript&>(*dynamicSink) : *dfdSink;
+    held.holdAt(held.log().size() + 1);
+    Background delivery([&] {
+      if (heldInDynamic) {
+        change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+      } else {
+        changeItem("dfd_in_velocity", 250);
+      }
+    });
+    held.waitUntilHeld();
+    if (heldInDynamic) {
+      dfdSink->at(dfdSink->log().size() + 1,
+                  [&] { setDynamicSink(std::make_shared<ScriptedDynamicSink>()); });
+      changeItem("dfd_timeout_s3", 8);
+    } else {
+      dynamicSink->at(dynamicSink->log().size() + 1,
+                      [&] { setDfdSink(std::make_shared<ScriptedDFDSink>()); });
+      mModule->setShiftingOffset(-3);
+    }
+    const std::size_t heard = held.log().size();
+
+    WatchedSetter takeBack([&] {
+      setDynamicSink(nullptr);
+      setDfdSink(nullptr);
+    });
+    EXPECT_TRUE(takeBack.waits());
+    held.release();
+    takeBack.join();
+    delivery.join("the held delivery");
+
+    EXPECT_EQ(held.log().size(), heard);
+    expectNoDeliveryErrors();
+  }
+}
+
+// Holds a call of the dynamic-settings sink on the notification thread, runs
+// setter on a thread of its own and tells whether it waited for that call.
+bool setterWaitsForAHeldDelivery(SinkLifetimeTest& test, ScriptedDynamicSink& sink,
+                                 const std::function<void()>& setter) {
+  sink.holdAt(sink.log().size() + 1);
+  Background delivery([&] { test.change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4); });
+  sink.waitUntilHeld();
+  WatchedSetter watched(setter);
+  const bool waited = watched.waits();
+  sink.release();
+  watched.join();
+  delivery.join("the held delivery");
+  return waited;
+}
+
+// The calling thread's passes count themselves out: a connector thread that
+// made a sink call before (its pass has left) is clean again, and its
+// replacement waits for a call held on another thread.
+TEST_F(SinkLifetimeTest, ASetterOnAThreadThatMadeASinkCallBeforeStillWaits) {
+  const Watchdog watchdog("a setter after a sink call on its thread");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+
+  EXPECT_TRUE(setterWaitsForAHeldDelivery(*this, *old, [&] {
+    mModule->setShiftingOffset(-3);
+    setDynamicSink(std::make_shared<ScriptedDynamicSink>());
+  }));
+  EXPECT_EQ(old->log().size(), 3U);
+}
+
+// Whether to wait is decided from what the module knows of the thread, not
+// from the lock's state: a connector thread that holds the active-object lock
+// itself is inside no sink call and none of the module's holds, so it waits
+// as any clean thread does (and would deadlock with a held call that needed
+// the lock, as the connector guide says).
+TEST_F(SinkLifetimeTest, ASetterOnAThreadHoldingTheLockItselfWaitsAsAnyCleanThread) {
+  const Watchdog watchdog("a setter on a thread holding the active-object lock");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+  const auto activeObject = zel::iface::ao::control::activeObject(kActiveObjectName);
+
+  EXPECT_TRUE(setterWaitsForAHeldDelivery(*this, *old, [&] {
+    activeObject->lock();
+    setDynamicSink(nullptr);
+    activeObject->unlock();
+  }));
+}
+
+// A setter reached while the module itself holds its lock (here from the
+// persistence registration inside registerModule) must not wait: a held call
+// that then asked for the lock would wait for this thread forever.
+TEST_F(SinkLifetimeTest, ASetterReachedInsideTheModulesOwnLockHoldDoesNotWait) {
+  const Watchdog watchdog("a setter inside the module's lock hold");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+  mModule->disconnectModule();
+  old->holdAt(1);
+  Background delivery([&] { change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4); });
+  old->waitUntilHeld();
+  bool returned = false;
+  persist::atCall(1, [&] {
+    setDynamicSink(nullptr);
+    returned = true;
+  });
+
+  mModule->registerModule();
+
+  EXPECT_TRUE(returned);
+  old->release();
+  delivery.join("the held delivery");
+  expectNoDeliveryErrors();
+}
+
+// ---------------------------------------------------------------- every call gated
+
+// A DFD update has passed its gate and is about to call the sink (held at its
+// "Received REM update" trace) when a dynamic-sink call on a connector thread
+// replaces the DFD sink from inside (that setter does not wait): the update
+// must not reach the old sink once that setter has returned.
+TEST_F(SinkLifetimeTest, AnUpdateUnderWayWhenItsSinkIsReplacedFromInsideACallSendsNothing) {
+  const Watchdog watchdog("a DFD update held before its sink call");
+  auto dynamicSink = std::make_shared<ScriptedDynamicSink>();
+  auto old = std::make_shared<ScriptedDFDSink>();
+  setDynamicSink(dynamicSink);
+  setDfdSink(old);
+  mModule->sendAllDFDSettings();
+  Signal beforeSend;
+  Signal replaced;
+  dus::setListener([&](const dus::Record& record) {
+    if (record.message.rfind("Received REM update", 0) == 0) {
+      beforeSend.set();
+      replaced.wait("the replacement of the DFD sink");
+    }
+  });
+  Background update([&] { changeItem("dfd_in_velocity", 250); });
+  beforeSend.wait("the update before its sink call");
+  std::size_t heardAtReturn = 0;
+  dynamicSink->at(1, [&] {
+    setDfdSink(std::make_shared<ScriptedDFDSink>());
+    heardAtReturn = old->log().size();
+  });
+
+  mModule->setShiftingOffset(-3);
+  replaced.set();
+  update.join("the held update");
+  dus::setListener(nullptr);
+
+  EXPECT_EQ(heardAtReturn, 4U);
+  EXPECT_EQ(old->log().size(), 4U);
+  expectNoDeliveryErrors();
+}
+
+// ---------------------------------------------------------------- the DFD configuration in a
+// hand-over
+
+// A configuration change lands while the new object is being built (at its
+// first "Attaching to update events" trace), so its refresh finds the old
+// object: the new object still starts from it, and its full send ends with
+// the setting 0 of the new value.
+TEST_F(SinkLifetimeTest, AConfigurationChangeDuringAHandOverReachesTheNewObject) {
+  sysconfig::setDfdConfigurationValue(0);
+  setDfdSink(std::make_shared<ScriptedDFDSink>());
+  auto next = std::make_shared<ScriptedDFDSink>();
+  std::atomic<bool> fired{false};
+  dus::setListener([&](const dus::Record& record) {
+    if (record.message.rfind("Attaching to update events", 0) == 0 && !fired.exchange(true)) {
+      sysconfig::setDfdConfigurationValue(1);
+      EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+    }
+  });
+  setDfdSink(next);
+  dus::setListener(nullptr);
+
+  mModule->sendAllDFDSettings();
+
+  EXPECT_TRUE(fired.load());
+  ASSERT_FALSE(next->log().calls().empty());
+  EXPECT_EQ(next->log().calls().back(), connector::dfdSetting(0, 0));
+}
+
+// The full send's setting 0 is held in the sink while a refresh brings a new
+// value: the refresh leaves its send to the thread already sending setting 0,
+// so two sends of setting 0 never overlap and the last carries the last
+// value read.
+TEST_F(SinkLifetimeTest, SettingZeroSendsNeverOverlapAndTheLastCarriesTheLastValueRead) {
+  const Watchdog watchdog("a refresh beside a held setting 0");
+  sysconfig::setDfdConfigurationValue(0);
+  auto sink = std::make_shared<ScriptedDFDSink>();
+  setDfdSink(sink);
+  sink->holdAt(4);
+  Background fullSend([&] { mModule->sendAllDFDSettings(); });
+  sink->waitUntilHeld();
+
+  sysconfig::setDfdConfigurationValue(1);
+  EXPECT_EQ(sysconfig::fireEngineNotification(11), "");
+  const Calls whileHeld = sink->log().calls();
+  sink->release();
+  fullSend.join("the full send");
+
+  const Calls items = {connector::dfdSetting(31, 4), connector::dfdSetting(44, 120),
+                       connector::dfdSetting(35, 7)};
+  Calls expectedWhileHeld = items;
+  expectedWhileHeld.push_back(connector::dfdSetting(0, 1));
+  Calls expected = expectedWhileHeld;
+  expected.push_back(connector::dfdSetting(0, 0));
+  EXPECT_EQ(whileHeld, expectedWhileHeld);
+  EXPECT_EQ(sink->log().calls(), expected);
+}
+
+// ---------------------------------------------------------------- nothing ends the process
+
+// A sink replaces itself from inside a notification's call, so the old
+// object goes at the end of that delivery, on the notification thread, and
+// the first of its unsubscriptions fails there. The failure is traced, the
+// delivery thread goes on, and the subscription left behind finds the object
+// gone: changes of all three resources reach only the new sink.
+TEST_F(SinkLifetimeTest, AnUnsubscriptionFailingAsARetiredObjectGoesIsTracedAndLeftHarmless) {
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  auto next = std::make_shared<ScriptedDynamicSink>();
+  setDynamicSink(old);
+  old->at(1, [&] {
+    setDynamicSink(next);
+    persist::failAtCall(1);
+  });
+  dus::clearRecords();
+
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4);
+
+  const auto traced =
+      recordsOf(dus::RecordKind::Trace, "DynamicDeviceSettings::~DynamicDeviceSettings");
+  ASSERT_EQ(traced.size(), 1U);
+  EXPECT_EQ(traced[0].message,
+            "Subscription not removed, left without its settings object: persistence fault "
+            "injected at unsubscribeAttributeChanged");
+  EXPECT_EQ(persist::subscriptionCount(), 4U);
+  Resource secondary = secondarySettings();
+  Resource shredding = shreddingSettings();
+  persist::writeAttribute(secondary, ATTR_TAIL_END_COLOR_FADING, persist::integerValue(2));
+  persist::writeAttribute(shredding, ATTR_SHRED_NB_PASSES, persist::integerValue(2));
+  change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
+  EXPECT_EQ(old->log().size(), 1U);
+  EXPECT_EQ(next->log().size(), 3U);
   expectNoDeliveryErrors();
 }
 

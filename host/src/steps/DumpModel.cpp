@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "OutputFiles.h"
+#include "OutputTargets.h"
 #include "steps/StepKit.h"
 
 namespace vm::host {
@@ -31,6 +32,12 @@ Built buildDumpModel(const YAML::Node& step, const YAML::Node& body, const StepC
              given.is_relative() ? std::filesystem::path(context.directory) / given : given)
              .lexically_normal()
              .string();
+    // Checked before anything runs, as the run's reports are.
+    try {
+      checkOutputTarget(to);
+    } catch (const OutputError& error) {
+      throw NodeError(body["to"], error.what());
+    }
     context.writtenFiles->insert(to);
     recordAs = YAML::Clone(step);
     recordAs["dump-model"]["to"] = to;

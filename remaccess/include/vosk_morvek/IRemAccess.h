@@ -66,8 +66,8 @@ enum KoltraDieConfiguration : int {
 /// report through the diagnostics facility, after which FatalError
 /// (vosk_morvek/FatalError.h) is raised to the caller with the report's text;
 /// nothing more of the operation is done. A stored enumeration value that has
-/// no name ends the operation with the platform's fatal assertion
-/// (`zel::lang::AssertionError`). Whatever the persistence client, the date
+/// no name is such a report too: FatalError("Cannot convert N") with payload
+/// 0, N the stored number. Whatever the persistence client, the date
 /// library or the system configuration raise passes through unchanged: no
 /// operation catches anything.
 ///
@@ -146,22 +146,47 @@ class IRemAccess : public zel::iface::IReference {
   ///
   /// **Sink lifetime.** No sink call starts in the old object once this
   /// returns, and the setter never calls a sink or waits with the lock held.
-  /// Case by case:
-  /// - Called on a thread that is inside no sink call of either sink (the
-  ///   connector's own thread): the setter waits, without the lock, for the
-  ///   calls already running in the old object on other threads, and only
-  ///   for them; once it returns the old sink receives nothing more, from any
-  ///   thread.
-  /// - Called from inside a call of either sink (the old sink replacing or
-  ///   removing itself, or the other sink replacing this one), on any thread:
+  /// Which case applies follows from what the module knows of the calling
+  /// thread: whether it is inside a call of either sink, and whether it is
+  /// inside one of the module's own holds of the active-object lock (not
+  /// whether the lock is held). Case by case:
+  /// - Case 1, a clean thread: inside no sink call and none of the module's
+  ///   lock holds (the connector's own thread, also one that holds the
+  ///   active-object lock itself). The setter waits, sleeping and without
+  ///   the lock, for the calls already running in the old object and in
+  ///   every object of either sink replaced before this setter began (also
+  ///   those replaced from inside a sink call), and only for them: no new
+  ///   call is admitted into them, so no stream of calls holds it off. Once
+  ///   it returns, none of those sinks is inside a call or receives one, on
+  ///   any thread.
+  /// - Case 2, called from inside a call of either sink (the old sink
+  ///   replacing or removing itself, the other sink replacing this one), on
+  ///   any thread, or reached while the module itself holds its lock:
   ///   waiting could close a cycle with the threads running in the old
   ///   object, so the setter closes the old object and returns at once. The
-  ///   sink call that is running on this thread, and any that another thread
-  ///   had already started in the old sink, finish; no further one starts.
+  ///   sink call running on this thread, and any that another thread had
+  ///   already started in the old sink, finish; none starts after the setter
+  ///   has returned. The module remembers the old object: the next case-1
+  ///   setter of either sink, and disconnectModule on a clean thread, wait
+  ///   for those calls too.
   /// .
-  /// In both cases the old object is destroyed when its last running call
-  /// ends, never under it. A sink may call any IRemAccess operation from
-  /// inside any of its calls, the two sink setters included.
+  /// The old object is destroyed when its last running call ends, or when
+  /// the case-1 setter that waited for it lets go, never under a call; it
+  /// lets go of its reference to the sink then, on that thread (a delivery
+  /// thread, the configuration's thread or a connector thread). A sink may
+  /// call any IRemAccess operation from inside any of its calls, the two
+  /// sink setters included.
+  ///
+  /// **What the connector may free.** After a case-1 setter has returned,
+  /// whatever the old sink's calls use. The sink object itself: drop the
+  /// connector's own `shared_ptr` and tear down in the sink's destructor,
+  /// which runs when the module's reference goes too, possibly on a delivery
+  /// thread or the configuration's thread.
+  ///
+  /// **Deadlock.** A case-1 setter waits for the sink calls running on other
+  /// threads: calling it while holding a lock that one of those calls waits
+  /// for (one of the connector's own, or the active-object lock taken through
+  /// the platform) deadlocks. Call the setters without such locks.
   /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDynamicDeviceSettingsSink(std::shared_ptr<IDynamicDeviceSettingsSink> sink) = 0;
@@ -191,22 +216,21 @@ class IRemAccess : public zel::iface::IReference {
   /// a full send (sendAllDFDSettings()) has run. A null `sink` takes the
   /// current one back, without the lock.
   ///
-  /// With a sink it takes the active-object lock to read the DFD
-  /// configuration and again to swap the new object in; the new object is
-  /// built between the two, without the lock. It needs the module registered.
+  /// With a sink it takes the active-object lock to check the registration
+  /// and again to read the DFD configuration and swap the new object in; the
+  /// new object is built between the two, without the lock. It needs the
+  /// module registered.
   ///
-  /// **Sink lifetime.** As for setDynamicDeviceSettingsSink(), case by case:
-  /// - Called on a thread inside no sink call of either sink: the setter
-  ///   waits, without the lock, for the calls already running in the old
-  ///   object on other threads (an item update, a full send, a configuration
-  ///   refresh), and only for them; then the old sink receives nothing more.
-  /// - Called from inside a call of either sink, on any thread (the
-  ///   configuration refresh's call included): the setter closes the old
-  ///   object and returns at once; calls already started in the old sink
-  ///   finish, none starts after the setter has returned.
-  /// .
-  /// The old object is destroyed when its last running call ends. A sink may
-  /// call any IRemAccess operation from inside any of its calls.
+  /// **Sink lifetime.** Exactly as for setDynamicDeviceSettingsSink(): the
+  /// same two cases, what the connector may free, and the same habit that
+  /// deadlocks. The calls a case-1 setter waits for are an item update, a
+  /// full send and a configuration refresh's setting 0.
+  ///
+  /// **The DFD configuration in a hand-over.** The flag is read in the lock
+  /// hold that swaps the new object in, so a configuration change read at
+  /// any moment of the hand-over reaches the object that is current when
+  /// the setter returns. Setting 0 is sent by one thread at a time, and its
+  /// last send always carries the last configuration value the module read.
   /// @param sink the connector's sink, or null to take the current one back.
   /// @throws FatalError when the module is not registered (or disconnected).
   virtual void setDFDSettingsSink(std::shared_ptr<IDFDSettingsSink> sink) = 0;
@@ -327,8 +351,8 @@ class IRemAccess : public zel::iface::IReference {
   ///   CONSUMABLE_TONER_BLACK, 2 to 5).
   /// @return the stored level, 0 to 3.
   /// @throws FatalError when `toner` is not a toner or the model keeps no
-  ///   level for it; zel::lang::AssertionError when the stored level has no
-  ///   name.
+  ///   level for it; FatalError("Cannot convert N"), payload 0, when the
+  ///   stored level N has no name.
   virtual TonerLevel getReplacementLevel(Consumable toner) = 0;
   /// Writes the replacement level of `toner` into its attribute of the toner
   /// levels resource, as a named level ("TONER_REPLACEMENT_LEVEL_NORMAL" to
@@ -342,7 +366,8 @@ class IRemAccess : public zel::iface::IReference {
   /// Reads the state of the dead-man's switch: `ATTR_DEATH_MENS_SWITCH` (1354)
   /// of the dead-man's switch resource. No lock.
   /// @return the stored state, 0 to 2.
-  /// @throws zel::lang::AssertionError when the stored state has no name.
+  /// @throws FatalError("Cannot convert N"), payload 0, when the stored state
+  ///   N has no name.
   virtual DeathMensSwitchState getDeathMensSwitchState() = 0;
   /// Writes the state of the dead-man's switch into `ATTR_DEATH_MENS_SWITCH`
   /// (1354) of its resource, as a named state ("REM_DEATH_MENS_SWITCH_..."). No
