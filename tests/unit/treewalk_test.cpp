@@ -450,10 +450,11 @@ TEST_F(TreeWalkTest, AReopenedLevelThatIsAnotherDirectoryStopsTheWalk) {
   mSystem.add(elsewhere, "sentinel")->readOnly = true;
   const auto deepest = addChain(mSystem, mSystem.top(), 6);
   Node* const moved = deepest->parent->parent;
-  mSystem.beforeReopen = [&](Node& child) {
-    if (&child == moved) {
-      mSystem.beforeReopen = nullptr;
-      child.parent = elsewhere.get();
+  bool done = false;
+  mSystem.beforeReopen = [&done, moved, target = elsewhere.get()](Node& child) {
+    if (!done && &child == moved) {
+      done = true;
+      child.parent = target;
     }
   };
 
