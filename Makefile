@@ -75,7 +75,7 @@ test-assertions: deps ## the unit tests built with -D_GLIBCXX_ASSERTIONS (build-
 # tree, never into the repository's corpus; a crash leaves its input in
 # build-fuzz/artifacts and fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = persist_path date_text attribute_value_text scenario
+FUZZ_TARGETS = persist_path date_text attribute_value_text scenario model_json output_path
 # The same options as the fuzz test preset.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
