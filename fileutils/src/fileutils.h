@@ -1,12 +1,13 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
-#include <cstddef>
 #include <string>
 
-// Directory helpers over Boost.Filesystem. None of them raises: every error
-// ends in a level-2 trace and the operation stops there. Narrow paths are in
-// the system code page.
+// Directory helpers: Boost.Filesystem for the look at a path and for
+// creation, and for removal a walk by directory descriptors or handles that
+// never follows a link. None of them raises: every error ends in a level-2
+// trace and the operation stops there. Narrow paths are in the system code
+// page.
 namespace zel::dvcprx::vosk_morvek {
 
 // Whether the path exists and is a directory (a link to one counts).
@@ -29,9 +30,5 @@ void emptyDir(const boost::filesystem::path& path);
 
 // Removes one entry: a file, a link, or a directory with its contents.
 void removeNode(const boost::filesystem::path& path);
-
-// For tests: the removal walks keep the streams or handles of at most that
-// many levels open (at least two); 0 restores the default.
-void setOpenLevelsForTesting(std::size_t levels);
 
 }  // namespace zel::dvcprx::vosk_morvek

@@ -32,6 +32,7 @@
 #include "StandIns.h"
 #include "Unprivileged.h"
 #include "fileutils.h"
+#include "fileutilstesting.h"
 
 #if !defined(_WIN32)
 // The seam of the tests below: what an attacker does just before the removal
