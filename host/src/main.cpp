@@ -3,7 +3,6 @@
 // when none is named), and prints what crosses each boundary.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -226,8 +225,9 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
   } catch (const vm::host::OutputError& error) {
     fault = error.what();
   }
+  // The stream keeps no reason: errno has changed since its write failed.
   if (!std::cout.flush() && fault.empty()) {
-    fault = "cannot write standard output: " + vm::host::systemReason(errno);
+    fault = "cannot write standard output";
   }
   if (!fault.empty()) {
     std::cerr << "remaccess-host: refused: " << fault << '\n';
