@@ -75,7 +75,7 @@ test-assertions: deps ## the unit tests built with -D_GLIBCXX_ASSERTIONS (build-
 # tree, never into the repository's corpus; a crash leaves its input in
 # build-fuzz/artifacts and fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = persist_path date_text attribute_value_text scenario
+FUZZ_TARGETS = persist_path date_text attribute_value_text scenario model_json output_path
 # The same options as the fuzz test preset.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -115,9 +115,9 @@ bench: bench-build ## the benchmarks in time, ending in one table; raw rows in b
 
 # One run under Callgrind (instrumentation off but between the client
 # requests), one more of the loaded module library, one more of each for the
-# delivering operations that collects only inside the persistence client's
-# delivery (whose count does not move with the threads' scheduling), then the
-# dumps read back:
+# delivering operations that collects only inside the handler the persistence
+# client's delivery calls (a count the threads' scheduling does not move),
+# then the dumps read back:
 # the table on the console, build-bench/instructions.json and the chart
 # build-bench/performance-growth.png, all in the build tree (CI runs it on a
 # checkout it must leave as it found it). make bench-doc puts the same table
@@ -134,11 +134,11 @@ bench-instructions: bench-build ## instructions per operation under Callgrind (b
 	  >$(CALLGRIND_DIR)/valgrind-loaded.log 2>&1 || { tail -n 40 $(CALLGRIND_DIR)/valgrind-loaded.log; exit 1; }
 	@for binary in remaccess_bench remaccess_bench_loaded; do \
 	  valgrind --tool=callgrind --instr-atstart=no --dump-line=no --compress-strings=no \
-	    --toggle-collect='zel::ctlrsvc::persistlib::detail::Notifier::deliverTo*' \
-	    --callgrind-out-file=$(CALLGRIND_DIR)/$$binary-delivery.out \
-	    build-bench/bin/$$binary --instructions=$(INSTRUCTION_RUNS) --instructions-part=delivery \
-	    >$(CALLGRIND_DIR)/valgrind-$$binary-delivery.log 2>&1 || \
-	    { tail -n 40 $(CALLGRIND_DIR)/valgrind-$$binary-delivery.log; exit 1; }; \
+	    --toggle-collect='*::attributeChanged(*' \
+	    --callgrind-out-file=$(CALLGRIND_DIR)/$$binary-handler.out \
+	    build-bench/bin/$$binary --instructions=$(INSTRUCTION_RUNS) --instructions-part=handler \
+	    >$(CALLGRIND_DIR)/valgrind-$$binary-handler.log 2>&1 || \
+	    { tail -n 40 $(CALLGRIND_DIR)/valgrind-$$binary-handler.log; exit 1; }; \
 	done
 	@build-bench/bin/remaccess_bench --instructions-report=$(CALLGRIND_DIR) \
 	  --instructions-out=build-bench/instructions.json

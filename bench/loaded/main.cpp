@@ -2,7 +2,7 @@
 // loaded by file name as the framework loads it, and a few operations called
 // through the access the connector receives, each run N times for Callgrind
 // to count (run under Valgrind with --instructions=N; with
-// --instructions-part=delivery only the delivering ones). This binary links no
+// --instructions-part=handler only the delivering ones). This binary links no
 // unit of the module, so the module it calls is the library's own.
 
 #include <cstdint>
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     if (std::strncmp(argv[index], kOption, sizeof kOption - 1) == 0) {
       runs = std::strtoull(argv[index] + sizeof kOption - 1, nullptr, 10);
-    } else if (std::strcmp(argv[index], "--instructions-part=delivery") == 0) {
-      part = vm::bench::CountedPart::DeliveryOnly;
+    } else if (std::strcmp(argv[index], "--instructions-part=handler") == 0) {
+      part = vm::bench::CountedPart::HandlerOnly;
     }
   }
   if (runs == 0) {

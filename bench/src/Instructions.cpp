@@ -46,7 +46,7 @@ void useUninstrumented(const ModelShape& shape) {
   CALLGRIND_START_INSTRUMENTATION;
 }
 
-constexpr const char kDeliverySuffix[] = " (delivery)";
+constexpr const char kHandlerSuffix[] = " (handler)";
 
 bool covered(const CountedOperation& operation, CountedPart part) {
   return part == CountedPart::Whole || operation.delivers;
@@ -55,8 +55,8 @@ bool covered(const CountedOperation& operation, CountedPart part) {
 // The operation under the name its dumps carry in this run.
 CountedOperation namedFor(const CountedOperation& operation, CountedPart part) {
   CountedOperation named = operation;
-  if (part == CountedPart::DeliveryOnly) {
-    named.name += kDeliverySuffix;
+  if (part == CountedPart::HandlerOnly) {
+    named.name += kHandlerSuffix;
   }
   return named;
 }
@@ -243,18 +243,18 @@ bool passesTheGate(const std::string& operation) {
 }
 
 // The gated rows whose baseline is a few hundred instructions (a handler's,
-// an observer's) or a delivery's: a ratio of them says little, so they are
+// an observer's, the delivered change's handler): a ratio of them says little, so they are
 // judged by their excess over the baseline, in instructions.
 bool judgedByExcess(const std::string& operation) {
   return operation == "notification" || operation == "dfdUpdate" ||
-         operation == std::string("notificationDelivered") + kDeliverySuffix;
+         operation == std::string("notificationDelivered") + kHandlerSuffix;
 }
 
 // The whole delivered change, writer and delivery thread: its count holds the
 // hand-off between the two threads, which moves with how they were scheduled
 // (3,090 to 3,565 between builds; the module's excess from 40 to 118 between
-// runs of one build), so it is shown and not judged. Its delivery alone,
-// counted in a run of its own, is judged.
+// runs of one build), so it is shown and not judged. The handler the
+// delivery calls, counted alone in a run of its own, is judged.
 bool movesWithScheduling(const std::string& operation) {
   return operation == "notificationDelivered" ||
          operation == std::string(kLoadedPrefix) + "notificationDelivered";

@@ -33,10 +33,10 @@ struct CountedOperation {
 };
 
 // Which operations a counting run covers: all of them, or only the
-// delivering ones, in a run that collects only inside the persistence
-// client's delivery (valgrind --toggle-collect on Notifier::deliverTo); their
-// dumps are then named "<operation> (delivery)".
-enum class CountedPart { Whole, DeliveryOnly };
+// delivering ones, in a run that collects only inside the handler the
+// persistence client's delivery calls (valgrind --toggle-collect on
+// attributeChanged); their dumps are then named "<operation> (handler)".
+enum class CountedPart { Whole, HandlerOnly };
 
 std::vector<CountedOperation>& countedOperations();
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // The setting tables as data for the baselines and the models: the baselines
-// walk these plain arrays, the models hold their attributes and items.
+// walk these plain arrays, the models hold their attributes and items. A copy
+// of the module's tables, since the binary that loads the shipped library
+// links no unit of the module; tests/unit/bench_tables_test.cpp checks it
+// row for row against the module's own.
 
 #include <array>
 #include <utility>

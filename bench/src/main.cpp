@@ -6,9 +6,9 @@
 //                              check (default one million; the smoke run takes fewer).
 //   --instructions=N           no timed run: each operation's two sides run N
 //                              times for Callgrind to count (run under Valgrind).
-//   --instructions-part=delivery  with --instructions: only the operations that
+//   --instructions-part=handler  with --instructions: only the operations that
 //                              make the persistence client deliver, for a run
-//                              that collects only inside its delivery.
+//                              that collects only inside the handler it calls.
 //   --instructions-report=DIR  no run at all: reads the Callgrind dumps in DIR,
 //   --instructions-out=FILE    writes the counts to FILE and prints the table.
 //   --call-trace               no timed run: each operation's two sides run once
@@ -73,8 +73,8 @@ Options takeOwnOptions(int& argc, char** argv) {
       options.instructionsReport = folder;
     } else if (const char* file = valueOf(argument, "--instructions-out=")) {
       options.instructionsOut = file;
-    } else if (std::strcmp(argument, "--instructions-part=delivery") == 0) {
-      options.part = vm::bench::CountedPart::DeliveryOnly;
+    } else if (std::strcmp(argument, "--instructions-part=handler") == 0) {
+      options.part = vm::bench::CountedPart::HandlerOnly;
     } else if (std::strcmp(argument, "--call-trace") == 0) {
       options.callTrace = true;
     } else if (const char* doc = valueOf(argument, "--instructions-doc=")) {

@@ -72,6 +72,8 @@ class HostSinks : public ISinkFactory {
       const SinkRequest& request) override;
 
   zel::dvcprx::vosk_morvek::control::SinkLog& log() { return *mLog; }
+  // The shared log, for sinks of a connector's own that log into it too.
+  const std::shared_ptr<zel::dvcprx::vosk_morvek::control::SinkLog>& logShared() { return mLog; }
   // The named sink; raises when no sink of that name was handed over.
   SinkRecorder& recorder(const std::string& name);
   void releaseAll();

@@ -22,58 +22,66 @@ namespace {
 std::string lastError() { return "Windows error " + std::to_string(GetLastError()); }
 }  // namespace
 
-ModuleLibrary::ModuleLibrary(const std::string& fileName)
-    : mFileName(fileName), mHandle(LoadLibraryA(fileName.c_str())), mEntry(nullptr) {
+LoadedLibrary::LoadedLibrary(const std::string& fileName)
+    : mFileName(fileName), mHandle(LoadLibraryA(fileName.c_str())) {
   if (mHandle == nullptr) {
     throw std::runtime_error("cannot load " + fileName + ": " + lastError());
   }
-  mEntry = reinterpret_cast<Entry>(
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(mHandle), "GetKesh2Module")));
-  if (mEntry == nullptr) {
-    FreeLibrary(static_cast<HMODULE>(mHandle));
-    throw std::runtime_error(fileName + " has no GetKesh2Module: " + lastError());
-  }
 }
 
-ModuleLibrary::~ModuleLibrary() { FreeLibrary(static_cast<HMODULE>(mHandle)); }
+LoadedLibrary::~LoadedLibrary() { FreeLibrary(static_cast<HMODULE>(mHandle)); }
 
-std::string besideExecutable(const std::string& fileName) {
+void* LoadedLibrary::symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(mHandle), name));
+}
+
+std::string executablePath() {
   char path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string directory(path, length);
+  return std::string(path, length);
+}
+
+std::string besideExecutable(const std::string& fileName) {
+  const std::string directory = executablePath();
   const auto slash = directory.find_last_of("\\/");
   return slash == std::string::npos ? fileName : directory.substr(0, slash + 1) + fileName;
 }
 
 #else
 
-ModuleLibrary::ModuleLibrary(const std::string& fileName)
-    : mFileName(fileName),
-      mHandle(dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL)),
-      mEntry(nullptr) {
+LoadedLibrary::LoadedLibrary(const std::string& fileName)
+    : mFileName(fileName), mHandle(dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (mHandle == nullptr) {
     throw std::runtime_error("cannot load " + fileName + ": " + dlerror());
   }
-  mEntry = reinterpret_cast<Entry>(dlsym(mHandle, "GetKesh2Module"));
-  if (mEntry == nullptr) {
-    dlclose(mHandle);
-    throw std::runtime_error(fileName + " has no GetKesh2Module");
-  }
 }
 
-ModuleLibrary::~ModuleLibrary() { dlclose(mHandle); }
+LoadedLibrary::~LoadedLibrary() { dlclose(mHandle); }
 
-std::string besideExecutable(const std::string& fileName) {
+void* LoadedLibrary::symbol(const char* name) const { return dlsym(mHandle, name); }
+
+std::string executablePath() {
   char path[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) {
+  return length <= 0 ? std::string() : std::string(path, static_cast<std::size_t>(length));
+}
+
+std::string besideExecutable(const std::string& fileName) {
+  const std::string directory = executablePath();
+  if (directory.empty()) {
     return fileName;
   }
-  std::string directory(path, static_cast<std::size_t>(length));
   return directory.substr(0, directory.find_last_of('/') + 1) + fileName;
 }
 
 #endif
+
+ModuleLibrary::ModuleLibrary(const std::string& fileName)
+    : mLibrary(fileName), mEntry(reinterpret_cast<Entry>(mLibrary.symbol("GetKesh2Module"))) {
+  if (mEntry == nullptr) {
+    throw std::runtime_error(fileName + " has no GetKesh2Module");
+  }
+}
 
 std::string defaultModule(const std::string& fileName, const std::string& libraryDirectory) {
   std::string beside = besideExecutable(fileName);

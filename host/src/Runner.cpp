@@ -58,6 +58,9 @@ void Timeline::crossingsOf(const Crossings& crossings) {
   for (const auto& step : crossings.framework) {
     mOut << "       framework   <- confirm " << step << '\n';
   }
+  for (const auto& call : crossings.connector) {
+    mOut << "       connector   -> " << call << '\n';
+  }
   for (const auto& call : crossings.engine) {
     mOut << "       engine      <- " << zel::dvcprx::vosk_morvek::control::describe(call) << '\n';
   }
@@ -174,7 +177,7 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
   report.fileName = scenario.fileName;
   report.name = scenario.name;
   Tally& tally = report.tally;
-  SimulatedController controller(options.libraryPath);
+  SimulatedController controller(options.libraryPath, options.connectorPath);
   int index = 0;
   const auto run = [&](const Step& step, YAML::Node* recording) {
     StepOutcome outcome;

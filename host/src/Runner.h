@@ -14,6 +14,7 @@ namespace vm::host {
 
 struct RunOptions {
   std::string libraryPath;
+  std::string connectorPath;     // a team's connector library; empty: the scenario is the connector
   std::set<int> traceLevels{2};  // trace levels the timeline shows
   bool quiet = false;
   bool colour = false;

@@ -91,11 +91,18 @@ bool isWrite(const std::string& call) {
 
 }  // namespace
 
-SimulatedController::SimulatedController(const std::string& libraryPath)
+SimulatedController::SimulatedController(const std::string& libraryPath,
+                                         const std::string& connectorPath)
     : mPreviousDirectory(fs::current_path()), mWorkingDirectory(makeWorkingDirectory()) {
   fs::current_path(mWorkingDirectory);
   removeDriveMarker();
   resetStandIns();
+  if (!connectorPath.empty()) {
+    mTeamConnector = std::make_unique<ConnectorLibrary>(connectorPath);
+  }
+  mConnector = std::make_shared<BenchConnector>(
+      mTeamConnector ? mTeamConnector->connector() : nullptr, mConnectorCalls, mSinks.logShared());
+  connector::useConnector(mConnector);
   dcontrol::setListener([this](const Record& record) {
     const std::lock_guard<std::mutex> lock(mRecordsMutex);
     mRecords.push_back(record);
@@ -112,8 +119,13 @@ SimulatedController::SimulatedController(const std::string& libraryPath)
 SimulatedController::~SimulatedController() {
   mSinks.releaseAll();
   // The access, the configuration clients and the subscriptions point into
-  // the library: let go of them in that order, the library last.
+  // the library: let go of them in that order, the library last. A team's
+  // connector is let go with its library before that, so that it may still
+  // take its sinks back.
   connector::reset();
+  mConnector->reset();
+  mConnector.reset();
+  mTeamConnector.reset();
   sysconfig::reset();
   mLibrary.reset();
   engineinfo::control::reset();
@@ -214,6 +226,19 @@ void SimulatedController::changeEngineInformationValue(const EngineInformationCh
   settle();
 }
 
+std::string SimulatedController::markerUnreachable() {
+#if defined(_WIN32)
+  std::error_code error;
+  if (!fs::exists("D:\\", error)) {
+    return std::string(
+               "this system has no drive D:, where the controller keeps the marker "
+               "directory ") +
+           kMarkerName;
+  }
+#endif
+  return {};
+}
+
 void SimulatedController::createMarker() { fs::create_directory(kMarkerName); }
 void SimulatedController::removeMarker() { fs::remove_all(kMarkerName); }
 bool SimulatedController::markerPresent() { return fs::is_directory(kMarkerName); }
@@ -246,7 +271,7 @@ std::vector<std::string> SimulatedController::takeConfirmations() {
 }
 
 zel::dvcprx::vosk_morvek::IRemAccess& SimulatedController::remAccess() {
-  const auto access = connector::remAccess();
+  const auto access = mConnector->scenarioAccess();
   if (!access) {
     throw std::runtime_error("the connector has not received IRemAccess (register first)");
   }
@@ -277,6 +302,12 @@ std::vector<SinkCall> SimulatedController::takeSinkCalls() {
       [this](std::size_t first) { return mSinks.log().callsFrom(first); });
 }
 
+std::vector<std::string> SimulatedController::takeConnectorCalls() {
+  const std::lock_guard<std::mutex> lock(mChecksMutex);
+  return mConnectorCallsChecked.takeFrom(
+      [this](std::size_t first) { return mConnectorCalls->callsFrom(first); });
+}
+
 std::vector<Record> SimulatedController::takeRecords() {
   const std::lock_guard<std::mutex> lock(mChecksMutex);
   return recordsFrom(mRecordsChecked);
@@ -302,6 +333,11 @@ Crossings SimulatedController::takeCrossings() {
     }
   }
   crossings.diagnostics = recordsFrom(mRecordsShown);
+  auto connectorCalls = mConnectorCallsShown.takeFrom(
+      [this](std::size_t first) { return mConnectorCalls->callsFrom(first); });
+  if (mTeamConnector) {
+    crossings.connector = std::move(connectorCalls);
+  }
   return crossings;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchConnector.h"
 #include "HostSinks.h"
 #include "LogCursor.h"
 #include "ModuleLoader.h"
@@ -23,16 +24,21 @@ struct Crossings {
   // The model call the step made last was a write (the last of modelWrites).
   bool endedWithWrite = false;
   std::vector<Record> diagnostics;
+  // The calls a team's connector made on its access (none without one: the
+  // steps themselves are the connector's calls then).
+  std::vector<std::string> connector;
 };
 
 // The controller around the module for one scenario: fresh stand-ins, a fresh
 // working directory (where the marker lands; on Windows the marker on drive
 // D: is removed before and after instead), the module library loaded by
-// file name. The destructor drops the connector's access, then the
-// configuration's clients, then unloads the library and leaves the directory.
+// file name, and the connector the module finds: the simulator's own, or a
+// team's connector library (connectorPath) behind it. The destructor drops
+// the connector's access, unloads the team's library, drops the
+// configuration's clients, then unloads the module and leaves the directory.
 class SimulatedController : public IWorld {
  public:
-  explicit SimulatedController(const std::string& libraryPath);
+  SimulatedController(const std::string& libraryPath, const std::string& connectorPath);
   ~SimulatedController() override;
   SimulatedController(const SimulatedController&) = delete;
   SimulatedController& operator=(const SimulatedController&) = delete;
@@ -59,6 +65,7 @@ class SimulatedController : public IWorld {
   void setEngineInformationItem(const EngineInformationItemSetup& item) override;
   void changeEngineInformationValue(const EngineInformationChange& change) override;
 
+  std::string markerUnreachable() override;
   void createMarker() override;
   void removeMarker() override;
   bool markerPresent() override;
@@ -74,6 +81,7 @@ class SimulatedController : public IWorld {
   std::string dumpModel(const std::string& resource) override;
 
   std::vector<SinkCall> takeSinkCalls() override;
+  std::vector<std::string> takeConnectorCalls() override;
   std::vector<Record> takeRecords() override;
   void settle() override;
 
@@ -99,6 +107,11 @@ class SimulatedController : public IWorld {
   LogCursor mConfirmationsChecked;
   LogCursor mConfirmationsShown;
   LogCursor mCallLogShown;
+  LogCursor mConnectorCallsChecked;
+  LogCursor mConnectorCallsShown;
+  std::shared_ptr<ConnectorCallLog> mConnectorCalls = std::make_shared<ConnectorCallLog>();
+  std::unique_ptr<ConnectorLibrary> mTeamConnector;
+  std::shared_ptr<BenchConnector> mConnector;
   std::unique_ptr<ModuleLibrary> mLibrary;
   kesh2::IModule* mModule = nullptr;
 };

@@ -76,6 +76,9 @@ class IWorld {
   virtual void setEngineInformationItem(const EngineInformationItemSetup& item) = 0;
   virtual void changeEngineInformationValue(const EngineInformationChange& change) = 0;
 
+  // Why the marker directory cannot be reached here, or an empty text: on
+  // Windows it is the controller's, on drive D:, which a bench may lack.
+  virtual std::string markerUnreachable() = 0;
   virtual void createMarker() = 0;
   virtual void removeMarker() = 0;
   virtual bool markerPresent() = 0;
@@ -96,6 +99,9 @@ class IWorld {
 
   // What crossed the boundaries since the last take.
   virtual std::vector<SinkCall> takeSinkCalls() = 0;
+  // The calls the connector made on its access since the last take, each as
+  // "name(arguments)".
+  virtual std::vector<std::string> takeConnectorCalls() = 0;
   virtual std::vector<Record> takeRecords() = 0;
 
   // Delivers every pending notification, so the next step sees its effects.

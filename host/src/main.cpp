@@ -3,13 +3,13 @@
 // when none is named), and prints what crosses each boundary.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -22,6 +22,7 @@
 #endif
 
 #include "Colour.h"
+#include "IsolatedRun.h"
 #include "ModuleLoader.h"
 #include "Operations.h"
 #include "OutputFiles.h"
@@ -38,6 +39,8 @@ constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 constexpr int kLowestTraceLevel = 1;
 constexpr int kHighestTraceLevel = 9;
+// A scenario run with a team's connector ends within this bound by default.
+constexpr int kDefaultScenarioSeconds = 120;
 
 constexpr const char* kExitCodes =
     "Exit codes:\n"
@@ -132,7 +135,8 @@ void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRu
   if (!outputs.report.empty()) {
     vm::host::writeOutputFile(outputs.report, vm::host::reportJson(reports, info).dump(2) + "\n");
   }
-  if (!outputs.record.empty()) {
+  // A scenario run in a process of its own writes its recording there.
+  if (!outputs.record.empty() && runs.front().recording.IsDefined()) {
     vm::host::writeOutputFile(outputs.record, vm::host::recordingText(runs.front().recording));
   }
 }
@@ -143,6 +147,12 @@ struct CommandLine {
   std::vector<std::string> files;
   Outputs outputs;
   bool listOperations = false;
+  int scenarioSeconds = kDefaultScenarioSeconds;  // the bound of each scenario with --connector
+  // Set in a child process that runs one scenario for its parent: the
+  // scenario's JSON report goes to this file, and no summary is printed.
+  std::string isolatedReport;
+
+  bool isolating() const { return !options.connectorPath.empty() && isolatedReport.empty(); }
 };
 
 // The options, or the exit code when reading them ends the program (help,
@@ -170,6 +180,16 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
                  "or never")
       ->check(CLI::IsMember(vm::host::colourChoices()))
       ->capture_default_str();
+  app.add_option("--connector", line.options.connectorPath,
+                 "run a team's connector library (libconnector.so, libconnector.dll) in place of "
+                 "the scenario's: it is handed the access at start-up; each scenario runs in a "
+                 "process of its own")
+      ->type_name("FILE");
+  app.add_option("--timeout", line.scenarioSeconds,
+                 "with --connector: seconds a scenario may take before it is ended as hanging")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option(vm::host::kIsolatedReportOption, line.isolatedReport)->group("");
   app.add_flag("--list-operations", line.listOperations,
                "list the IRemAccess operations a scenario can call");
   app.add_option("--junit", line.outputs.junit, "write a JUnit XML report to FILE")
@@ -199,7 +219,41 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
   }
   line.options.colour = vm::host::colourWanted(colour, std::getenv("NO_COLOR"), stdoutIsTerminal());
   line.options.record = !line.outputs.record.empty();
+  if (!line.isolatedReport.empty()) {
+    line.outputs.report = line.isolatedReport;
+    // The timeline up to a crash is not lost in a buffer.
+    std::cout << std::unitbuf;
+  }
   return line;
+}
+
+// A scenario whose process crashed, hung or wrote no report: its error, as
+// the timeline tells a failed scenario.
+void tellProcessEnd(const vm::host::ScenarioReport& report) {
+  for (const auto& test : report.cases) {
+    if (test.name == vm::host::kProcessCaseName) {
+      std::cout << "  FAILED: " << report.fileName << ": " << test.failure << '\n';
+    }
+  }
+}
+
+// A team's connector runs each scenario from its file, in a process of its
+// own: standard input cannot be read twice, and the library must be a file.
+void checkConnector(const CommandLine& line) {
+  if (!line.isolating()) {
+    return;
+  }
+  for (const auto& file : line.files) {
+    if (file == "-") {
+      throw vm::host::ScenarioError(
+          "--connector runs each scenario from its file; - (standard input) has none");
+    }
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(line.options.connectorPath, error)) {
+    throw vm::host::ScenarioError("--connector: " + line.options.connectorPath +
+                                  ": expected a connector library file");
+  }
 }
 
 // Runs the scenarios, each in turn, then writes the reports.
@@ -211,12 +265,23 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
   std::vector<vm::host::ScenarioRun> runs;
   int failedScenarios = 0;
   for (const auto& scenario : scenarios) {
-    runs.push_back(vm::host::runScenario(scenario, line.options, timeline));
+    if (line.isolating()) {
+      runs.push_back(
+          {vm::host::runIsolated(scenario, line.options, std::chrono::seconds(line.scenarioSeconds),
+                                 line.outputs.record),
+           YAML::Node()});
+      tellProcessEnd(runs.back().report);
+    } else {
+      runs.push_back(vm::host::runScenario(scenario, line.options, timeline));
+    }
     total += runs.back().report.tally;
     failedScenarios += runs.back().report.tally.failed() ? 1 : 0;
   }
   const int passedScenarios = static_cast<int>(runs.size()) - failedScenarios;
-  timeline.summary(passedScenarios, failedScenarios, total);
+  // A child running one scenario for its parent leaves the summary to it.
+  if (line.isolatedReport.empty()) {
+    timeline.summary(passedScenarios, failedScenarios, total);
+  }
   info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   // A report or the timeline that cannot be written (a full disk, a pipe
   // whose reader has gone) is told, with the summary, on standard error.
@@ -226,8 +291,9 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
   } catch (const vm::host::OutputError& error) {
     fault = error.what();
   }
+  // The stream keeps no reason: errno has changed since its write failed.
   if (!std::cout.flush() && fault.empty()) {
-    fault = "cannot write standard output: " + vm::host::systemReason(errno);
+    fault = "cannot write standard output";
   }
   if (!fault.empty()) {
     std::cerr << "remaccess-host: refused: " << fault << '\n';
@@ -242,6 +308,7 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
 // Every file, output path and the module are checked before anything runs.
 int run(const CommandLine& line) {
   try {
+    checkConnector(line);
     const auto scenarios = loadAll(line.files);
     if (line.options.record && scenarios.size() != 1) {
       std::cerr << "remaccess-host: refused: --record writes one scenario, " << scenarios.size()

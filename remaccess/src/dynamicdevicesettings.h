@@ -24,6 +24,10 @@ namespace zel::dvcprx::vosk_morvek {
 // library.cpp, before the module) and never changed.
 extern const std::multimap<RemAttributeIDEnum, int> DynamicSettingTable;
 
+// DynamicSettingTable in the form the full send and a notification read it
+// (dynamicdevicesettings.cpp).
+class FlatSettingTable;
+
 // Passes every attribute change of the resource it is subscribed to on to its callback.
 struct ChangedAttributeHandler : public iface::persisti::INotifyAttribute {
   using Callback = boost::function<void(const iface::persisti::NotifyAttributeData&)>;
@@ -141,6 +145,8 @@ class DynamicDeviceSettings {
   std::list<RemAttributeIDEnum> mRconSettings;
   std::map<std::shared_ptr<iface::persisti::INotifyAttribute>, ctlrsvc::persistlib::Resource>
       mSubscriptions;
+  // The table, found once when the object is made.
+  const FlatSettingTable& mTable;
 };
 
 }  // namespace zel::dvcprx::vosk_morvek

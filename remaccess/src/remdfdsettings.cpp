@@ -150,7 +150,7 @@ bool RemDFDSettings::sendInitialSetting(const Pass& pass, const std::string& nam
     VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::sendAllDFDSettings)),
               "Sending initial DFD setting value to engine [%s = %d]", name.c_str(), value);
   }
-  return mSink.call(pass, &IDFDSettingsSink::setDFDSetting, setting, value);
+  return mSink.call<&IDFDSettingsSink::setDFDSetting>(pass, setting, value);
 }
 
 void RemDFDSettings::update(const EngineInformationItem& item, unsigned,
@@ -206,7 +206,7 @@ void RemDFDSettings::forwardUpdate(const Pass& pass, const EngineInformationItem
   const int value = item.getValue();
   VM_TRACE2(VM_SITE(VM_FUNCTION(RemDFDSettings::update)),
             "Received REM update, sending update to engine [%s = %d]", name->c_str(), value);
-  mSink.call(pass, &IDFDSettingsSink::setDFDSetting, setting, value);
+  mSink.call<&IDFDSettingsSink::setDFDSetting>(pass, setting, value);
 }
 
 void RemDFDSettings::setDfdConfigFlag(bool flag) {
@@ -252,7 +252,7 @@ bool RemDFDSettings::sendConfigSetting(const Pass& pass, bool resend) {
     mConfigResend = false;
     lock.unlock();
     try {
-      open = mSink.call(pass, &IDFDSettingsSink::setDFDSetting, kConfigSetting, flag ? 0 : 1);
+      open = mSink.call<&IDFDSettingsSink::setDFDSetting>(pass, kConfigSetting, flag ? 0 : 1);
     } catch (...) {
       lock.lock();
       mConfigSending = false;

@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "as deep as the node it stands for)"},
         HostileCase{"AliasAtTheLimitsEdgeNestedPastIt",
                     "description:\n  - &a " + repeated("[", 200) + repeated("]", 200) + "\n  - " +
-                        repeated("[", 57) + "*a" + repeated("]", 57) + "\n",
+                        repeated("[", 57) + "*a" + repeated("]", 57) + "\nsteps: []\n",
                     "s.yaml:3:62: expected collections nested at most 256 deep"},
         // Every node counts, not only those aliases bring in.
-        HostileCase{"TooManyNodes", "description: [" + repeated("1,", 1000000) + "1]\n",
+        HostileCase{"TooManyNodes", "description: [" + repeated("1,", 1000000) + "1]\nsteps: []\n",
                     "s.yaml:1:2000009: expected a scenario of at most 1000000 nodes"},
         // A key written twice, the second time as an alias to the first's text.
         HostileCase{"AliasedKeyTwice", "name: &k name\n*k : other\nsteps: []\n",

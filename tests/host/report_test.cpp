@@ -13,6 +13,7 @@
 
 #include "Colour.h"
 #include "Differences.h"
+#include "IsolatedRun.h"
 #include "Report.h"
 #include "ReportStructure.h"
 #include "Scenario.h"
@@ -136,6 +137,33 @@ TEST(ReportTest, JUnitHasTheStructureCiServersRead) {
   EXPECT_NE(xml.find(">expected: &quot;1&quot;\nactual:   &quot;2&quot;</failure>"),
             std::string::npos)
       << xml;
+}
+
+// A scenario run in a process of its own comes back through its JSON report:
+// read back, the report is the one written (a text not UTF-8 made valid).
+TEST(ReportTest, AScenarioReportReadsBackFromItsJson) {
+  for (auto written : mixedReports()) {
+    written.tally = {3, 1, 2, 1};
+    const auto read = scenarioReportFromJson(reportJson({written}, kRun).dump());
+    EXPECT_EQ(read.fileName, written.fileName);
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.seconds, written.seconds);
+    EXPECT_EQ(read.tally.stepsPassed, 3);
+    EXPECT_EQ(read.tally.stepsFailed, 1);
+    EXPECT_EQ(read.tally.expectationsPassed, 2);
+    EXPECT_EQ(read.tally.expectationsFailed, 1);
+    ASSERT_EQ(read.cases.size(), written.cases.size());
+    for (std::size_t i = 0; i < read.cases.size(); ++i) {
+      const auto& test = read.cases[i];
+      const auto& original = written.cases[i];
+      EXPECT_EQ(test.name, original.name);
+      EXPECT_EQ(test.line, original.line);
+      EXPECT_EQ(test.passed, original.passed);
+      EXPECT_EQ(test.error, original.error);
+      EXPECT_EQ(test.seconds, original.seconds);
+      EXPECT_EQ(test.failure.empty(), original.failure.empty()) << test.name;
+    }
+  }
 }
 
 TEST(ReportTest, JsonCarriesTheToolTheRunAndItsTotals) {

@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingFixture", "steps:\n  - load-model: no-such-model.json\n",
                     "s.yaml:2:17: expected a readable model fixture (beside the scenario or "
                     "in @FIXTURES@), found \"no-such-model.json\": No such file or directory"},
+        RefusalCase{"UnknownConnectorCall",
+                    "steps:\n  - expect-connector-calls: [\"getColour(1)\"]\n",
+                    "s.yaml:2:30: expected an IRemAccess operation name, found \"getColour\""},
         RefusalCase{"DuplicatedKey",
                     "steps:\n  - call: getShiftingOffset\n    result: 41\n"
                     "    result: 40\n",

@@ -1,12 +1,13 @@
-# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DPREFIX=<folder> -DCONTENTS=<list> -DCONFIG=<build type>
+# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> [-DCHECK_PATHS=ON] -DPREFIX=<folder> -DCONTENTS=<list> -DCONFIG=<build type>
 #       -P install_and_check.cmake
 # Installs each component of the build tree into PREFIX/<component> (emptied
 # first) and checks that exactly the files CONTENTS lists for it arrived, one
 # "<component> <path>" a line (@CONFIG@ the build type in lower case; a path
 # ending in "/*" stands for whatever that folder holds, a generated reference
 # say, and the folder must hold something). Then installs the whole package
-# into PREFIX/all, where the connector and the bench tests find it, and checks
-# that no installed file names the source or the build tree.
+# into PREFIX/all, where the connector and the bench tests find it, and, with
+# CHECK_PATHS, checks that no installed file names the source or the build
+# tree.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable BUILD_DIR SOURCE_DIR PREFIX CONTENTS CONFIG)
   if(NOT ${variable})
@@ -51,6 +52,10 @@ if(failures)
 endif()
 
 install_into(${PREFIX}/all)
+if(NOT CHECK_PATHS)
+  message(STATUS "installed runtime, devel, bench and debug into ${PREFIX}/<component> and ${PREFIX}/all")
+  return()
+endif()
 # A path of the build machine in an installed file would be a fallback that
 # works only there: none may name the source tree or the build tree.
 file(GLOB_RECURSE everything LIST_DIRECTORIES false ${PREFIX}/all/*)

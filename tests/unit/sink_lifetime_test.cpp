@@ -593,10 +593,10 @@ TEST_F(SinkLifetimeTest, ASinkRaisingWhatIsNotAStdExceptionIsTracedOnBothDeliver
 
 // ---------------------------------------------------------------- every retired object waited for
 
-// A setter run on a thread of its own. It either begins to wait for a sink
-// call (the gate's trace "Waiting for ... calls") or returns; waits() tells
-// which came first, so a setter that wrongly returns at once fails the test
-// at once instead of through the watchdog.
+// A setter (or a disconnection) run on a thread of its own. It either
+// begins to wait for a sink call (the gate's trace "Waiting for ... calls")
+// or returns; waits() tells which came first, so a setter that wrongly
+// returns at once fails the test at once instead of through the watchdog.
 class WatchedSetter {
  public:
   explicit WatchedSetter(const std::function<void()>& setter)
@@ -679,6 +679,35 @@ TEST_F(SinkLifetimeTest, TakingBothSinksBackWaitsForACallInASinkReplacedFromInsi
     EXPECT_EQ(held.log().size(), heard);
     expectNoDeliveryErrors();
   }
+}
+
+// A disconnection on a clean thread waits, as a clean setter does, for a
+// call still running in an object retired from inside a sink call, and only
+// then unregisters the persistence client.
+TEST_F(SinkLifetimeTest, ADisconnectionWaitsForACallInAnObjectRetiredFromInsideASinkCall) {
+  const Watchdog watchdog("a disconnection beside a call in a retired object");
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  auto dfdSink = std::make_shared<ScriptedDFDSink>();
+  setDynamicSink(old);
+  setDfdSink(dfdSink);
+  mModule->sendAllDFDSettings();
+  old->holdAt(1);
+  Background delivery([&] { change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4); });
+  old->waitUntilHeld();
+  dfdSink->at(dfdSink->log().size() + 1,
+              [&] { setDynamicSink(std::make_shared<ScriptedDynamicSink>()); });
+  changeItem("dfd_timeout_s3", 8);
+
+  WatchedSetter disconnection([&] { mModule->disconnectModule(); });
+  EXPECT_TRUE(disconnection.waits());
+  EXPECT_EQ(persist::registeredClients(), std::vector<std::string>{"RemLin"});
+  old->release();
+  disconnection.join();
+  delivery.join("the held delivery");
+
+  EXPECT_TRUE(persist::registeredClients().empty());
+  EXPECT_EQ(old->log().size(), 1U);
+  expectNoDeliveryErrors();
 }
 
 // Holds a call of the dynamic-settings sink on the notification thread, runs
@@ -883,6 +912,36 @@ TEST_F(SinkLifetimeTest, AnUnsubscriptionFailingAsARetiredObjectGoesIsTracedAndL
   change(ATTR_COLOR_CAST_CORRECTION_BLACK, 5);
   EXPECT_EQ(old->log().size(), 1U);
   EXPECT_EQ(next->log().size(), 3U);
+  expectNoDeliveryErrors();
+}
+
+// A DFD sink replaces itself from inside an item update, so the old object
+// goes at the end of that update, on the engine information's thread, and
+// the first of its detaches fails there. The failure is traced, the thread
+// goes on, and the observer the item still holds finds the object gone.
+TEST_F(SinkLifetimeTest, ADetachFailingAsARetiredDfdObjectGoesIsTracedAndLeftHarmless) {
+  auto old = std::make_shared<ScriptedDFDSink>();
+  auto next = std::make_shared<ScriptedDFDSink>();
+  setDfdSink(old);
+  mModule->sendAllDFDSettings();
+  old->at(5, [&] {
+    setDfdSink(next);
+    eictl::failNextDetach();
+  });
+  dus::clearRecords();
+
+  changeItem("dfd_in_velocity", 250);
+
+  std::vector<std::string> expected = kDestructorTraces;
+  expected.insert(expected.begin() + 2,
+                  "DFD setting [dfd_c1_min_set_gap] left attached, without its settings object: "
+                  "engine information fault injected at detach(dfd_c1_min_set_gap)");
+  EXPECT_EQ(destructorTraces(), expected);
+  EXPECT_EQ(eictl::observerCount("dfd_c1_min_set_gap"), 2U);
+  mModule->sendAllDFDSettings();
+  changeItem("dfd_c1_min_set_gap", 9);
+  EXPECT_EQ(old->log().size(), 5U);
+  EXPECT_EQ(next->log().calls().back(), connector::dfdSetting(31, 9));
   expectNoDeliveryErrors();
 }
 

@@ -9,23 +9,27 @@
 #include <vector>
 
 #include "ModuleTest.h"
+#include "Resources.h"
 #include "ScriptedSinks.h"
 #include "SharedNames.h"
 #include "Sync.h"
 #include "connector_control/RecordingSinks.h"
 #include "engineinfo_control/EngineInformationControl.h"
+#include "persist_control/ModelControl.h"
 
 namespace vm::test {
 namespace {
 
+using zel::ctlrsvc::persistlib::Resource;
 using zel::dvcprx::vosk_morvek::RemLin;
 using zel::dvcprx::vosk_morvek::control::RecordingDFDSettingsSink;
 
-// A registered module with two DFD items.
+// A registered module on a model with the settings resources, with two DFD items.
 class TraceLevelTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
+    loadModel("dynamic_device_settings_model.json");
     eictl::addItem("dfd_in_velocity", 120);
     eictl::addItem("dfd_timeout_s3", 7);
     mModule->registerModule();
@@ -55,12 +59,29 @@ void retireDuringAHeldFullSend(RemLin& module) {
   send.join("the held full send");
 }
 
+// A dynamic-settings sink replaces itself from inside a notification's call:
+// the old object goes on the notification thread, where its first
+// unsubscription fails and is traced.
+void retireOnTheNotificationThreadWithAFailingUnsubscription(RemLin& module) {
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  module.setDynamicDeviceSettingsSink(old);
+  old->at(1, [&module] {
+    module.setDynamicDeviceSettingsSink(std::make_shared<ScriptedDynamicSink>());
+    persist::failAtCall(1);
+  });
+  old.reset();
+  dus::clearRecords();
+  Resource settings = engineSettings();
+  persist::writeAttribute(settings, ATTR_COLOR_CAST_CORRECTION_BLACK, persist::integerValue(4));
+  persist::waitForNotifications();
+}
+
 TEST_F(TraceLevelTest, EachTraceIsMadeWithItsLevelAloneOn) {
   struct Case {
     const char* trace;
     int level;
     std::function<void(RemLin&)> run;
-    std::vector<std::string> messages;  // the level's traces of the module's settings objects
+    std::vector<std::string> messages;  // the module's traces of that level
   };
   const Case cases[] = {
       {"the full DFD send's settings",
@@ -76,6 +97,11 @@ TEST_F(TraceLevelTest, EachTraceIsMadeWithItsLevelAloneOn) {
        3,
        retireDuringAHeldFullSend,
        {"Waiting for 1 calls still running in the retired settings object"}},
+      {"the retired object's failing unsubscription",
+       2,
+       retireOnTheNotificationThreadWithAFailingUnsubscription,
+       {"Subscription not removed, left without its settings object: persistence fault "
+        "injected at unsubscribeAttributeChanged"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -87,15 +113,14 @@ TEST_F(TraceLevelTest, EachTraceIsMadeWithItsLevelAloneOn) {
 
     std::vector<std::string> messages;
     for (const auto& record : dus::records()) {
-      const bool settings = record.function.find("RemDFDSettings::") != std::string::npos ||
-                            record.function.find("InFlightGate::") != std::string::npos;
-      if (record.kind == dus::RecordKind::Trace && settings) {
+      if (record.kind == dus::RecordKind::Trace && record.component == kComponent) {
         EXPECT_EQ(record.level, c.level) << record.message;
         messages.push_back(record.message);
       }
     }
     EXPECT_EQ(messages, c.messages);
     mModule->setDFDSettingsSink(nullptr);
+    mModule->setDynamicDeviceSettingsSink(nullptr);
   }
 }
 

@@ -13,6 +13,9 @@ Built buildExpectMarker(const YAML::Node&, const YAML::Node& body, const StepCon
   }
   const bool present = state == "present";
   return {"expect-marker " + state, [present](IWorld& world, StepOutcome& outcome) {
+            if (skippedWithoutMarker(world, outcome)) {
+              return;
+            }
             const bool actual = world.markerPresent();
             outcome.expectation(actual == present, present ? "present" : "absent",
                                 actual ? "present" : "absent");

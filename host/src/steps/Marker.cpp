@@ -4,15 +4,32 @@
 
 namespace vm::host {
 
+bool skippedWithoutMarker(IWorld& world, StepOutcome& outcome) {
+  const auto reason = world.markerUnreachable();
+  if (reason.empty()) {
+    return false;
+  }
+  outcome.observe("skipped: " + reason);
+  return true;
+}
+
 namespace {
 
 Built buildMarker(const YAML::Node&, const YAML::Node& body, const StepContext&) {
   const auto action = body.IsScalar() ? body.Scalar() : std::string();
   if (action == "create") {
-    return {"marker create", [](IWorld& world, StepOutcome&) { world.createMarker(); }};
+    return {"marker create", [](IWorld& world, StepOutcome& outcome) {
+              if (!skippedWithoutMarker(world, outcome)) {
+                world.createMarker();
+              }
+            }};
   }
   if (action == "remove") {
-    return {"marker remove", [](IWorld& world, StepOutcome&) { world.removeMarker(); }};
+    return {"marker remove", [](IWorld& world, StepOutcome& outcome) {
+              if (!skippedWithoutMarker(world, outcome)) {
+                world.removeMarker();
+              }
+            }};
   }
   throw NodeError(body, "expected create or remove");
 }

@@ -67,6 +67,11 @@ struct StepKind {
 // Every step kind, in the order the reference lists them.
 const std::vector<StepKind>& stepTable();
 
+// A step on the marker directory where it cannot be reached (a Windows bench
+// without drive D:): told as skipped, with the reason, so that a scenario
+// runs there without it. True when skipped.
+bool skippedWithoutMarker(IWorld& world, StepOutcome& outcome);
+
 // A list of steps, for the step kinds that hold steps of their own.
 std::vector<Step> parseSteps(const YAML::Node& list, const StepContext& context);
 

@@ -20,6 +20,7 @@ StepKind lifeCycleStep();
 StepKind handOverStep();
 StepKind callStep();
 StepKind expectSinkCallsStep();
+StepKind expectConnectorCallsStep();
 StepKind expectDiagnosticsStep();
 StepKind expectNoDiagnosticsStep();
 StepKind expectAttributeStep();
@@ -48,6 +49,7 @@ const std::vector<StepKind>& stepTable() {
                                            handOverStep(),
                                            callStep(),
                                            expectSinkCallsStep(),
+                                           expectConnectorCallsStep(),
                                            expectDiagnosticsStep(),
                                            expectNoDiagnosticsStep(),
                                            expectAttributeStep(),

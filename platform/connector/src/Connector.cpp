@@ -44,10 +44,24 @@ class Connector : public IVoskMorvekConnector {
     mHookContext = context;
   }
 
+  void use(std::shared_ptr<IVoskMorvekConnector> connector) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInUse.swap(connector);
+  }
+
+  std::shared_ptr<IVoskMorvekConnector> inUse() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mInUse;
+  }
+
+  // What is let go is destroyed after the lock is released: a connector's
+  // destructor may call back.
   void reset() {
     std::shared_ptr<IRemAccess> released;
+    std::shared_ptr<IVoskMorvekConnector> connectorReleased;
     std::lock_guard<std::mutex> lock(mMutex);
     released = std::move(mRemAccess);
+    connectorReleased = std::move(mInUse);
     mCount = 0;
     mHook = nullptr;
     mHookContext = nullptr;
@@ -56,6 +70,7 @@ class Connector : public IVoskMorvekConnector {
  private:
   std::mutex mMutex;
   std::shared_ptr<IRemAccess> mRemAccess;
+  std::shared_ptr<IVoskMorvekConnector> mInUse;
   int mCount = 0;
   void (*mHook)(void*) = nullptr;
   void* mHookContext = nullptr;
@@ -70,7 +85,14 @@ std::shared_ptr<Connector> connector() {
 
 }  // namespace
 
-std::shared_ptr<IVoskMorvekConnector> IVoskMorvekConnector::getConnector() { return connector(); }
+std::shared_ptr<IVoskMorvekConnector> IVoskMorvekConnector::getConnector() {
+  auto standIn = connector();
+  auto inUse = standIn->inUse();
+  if (inUse) {
+    return inUse;
+  }
+  return standIn;
+}
 
 namespace control {
 
@@ -80,6 +102,10 @@ int setRemAccessCount() { return connector()->count(); }
 
 void setOnSetRemAccess(void (*hook)(void* context), void* context) {
   connector()->setHook(hook, context);
+}
+
+void useConnector(std::shared_ptr<IVoskMorvekConnector> connector) {
+  vosk_morvek::connector()->use(std::move(connector));
 }
 
 void reset() { connector()->reset(); }

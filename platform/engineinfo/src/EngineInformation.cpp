@@ -227,6 +227,8 @@ Registry& registry() {
 // disconnect are what a destructor calls; they are neither counted nor faulted.
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFailAt{0};
+// A detach armed to fail (failNextDetach), apart from the counted calls.
+std::atomic<bool> gFailNextDetach{false};
 
 // The log of those calls, kept only while logging is on. A call costs the
 // count and one load unless logging is on or a fault is armed.
@@ -283,6 +285,9 @@ void EngineInformationItem::attach(IEngineInformationObserver* observer) {
 }
 
 void EngineInformationItem::detach(IEngineInformationObserver* observer) {
+  if (gFailNextDetach.exchange(false)) {
+    throw EngineInformationError("engine information fault injected at detach(" + mName + ")");
+  }
   registry().detach(this, observer);
 }
 
@@ -365,6 +370,7 @@ namespace control {
 void reset() {
   registry().reset();
   gFailAt.store(0);
+  gFailNextDetach.store(false);
   gCalls.store(0);
   updateWatching();
 }
@@ -398,6 +404,8 @@ std::size_t connectedCount() { return registry().connectedCount(); }
 std::size_t disconnectCount() { return registry().disconnectCount(); }
 
 std::uint64_t callCount() { return gCalls.load(); }
+
+void failNextDetach() { gFailNextDetach.store(true); }
 
 void failAtCall(std::uint64_t k) {
   gFailAt.store(k == 0 ? 0 : gCalls.load() + k);

@@ -6,7 +6,8 @@
 
 namespace zel::dvcprx::vosk_morvek {
 class IRemAccess;
-}
+class IVoskMorvekConnector;
+}  // namespace zel::dvcprx::vosk_morvek
 
 namespace zel::dvcprx::vosk_morvek::control {
 
@@ -20,7 +21,13 @@ int setRemAccessCount();
 // at the state of the module at that moment).
 void setOnSetRemAccess(void (*hook)(void* context), void* context);
 
-// Drops the kept access and the counters. Whoever loaded the module must call
+// Has IVoskMorvekConnector::getConnector() hand the module this connector in
+// place of the stand-in (a bench runs a connector of its own that way), until
+// reset() or a null connector; the stand-in then neither sees nor counts the
+// access.
+void useConnector(std::shared_ptr<IVoskMorvekConnector> connector);
+
+// Drops the kept access, the connector in use and the counters. Whoever loaded the module must call
 // this before unloading it, since the access points into the module.
 void reset();
 

@@ -46,8 +46,12 @@ std::size_t disconnectCount();
 // getValueType and getSetValueMethod) have been made since the last reset.
 std::uint64_t callCount();
 // Makes the k-th of those operations from now (1 = the next) raise
-// EngineInformationError; 0 turns it off. detach and disconnect never fail.
+// EngineInformationError; 0 turns it off. disconnect never fails; detach
+// only as failNextDetach arms it.
 void failAtCall(std::uint64_t k);
+// Makes the next detach, on any thread, raise EngineInformationError and
+// leave its observer attached, as a platform whose detach fails would.
+void failNextDetach();
 
 // Those operations as "getValue(dfd_in_velocity)", "getAllEngineInformationItems()", ..., in
 // order, made while logging is on (off by default); takeCallLog returns them and empties the log.
