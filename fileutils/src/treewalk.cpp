@@ -112,12 +112,11 @@ void TreeWalk::removeEntry(IOpen& parent, const Name& name) {
 // One entry of the nearest level handled, or the level left when it has no
 // more; false when the walk cannot go on.
 bool TreeWalk::step() {
-  Level& level = mLevels.back();
   Name name;
-  if (!nextEntry(level, name)) {
+  if (!nextEntry(mLevels.size() - 1, name)) {
     return leaveLevel();
   }
-  Outcome outcome = handleEntry(*level.directory, name);
+  Outcome outcome = handleEntry(*mLevels.back().directory, name);
   if (outcome.left) {
     mLevels.back().left.insert(name);
   } else if (outcome.directory.directory) {
@@ -126,13 +125,26 @@ bool TreeWalk::step() {
   return true;
 }
 
-// The next entry of the level not yet tried: the stream or handle keeps the
-// place in the listing.
-bool TreeWalk::nextEntry(Level& level, Name& name) {
+// The next entry of the level not yet tried: from the rest of its listing
+// read into it, or from its stream, which keeps the place in the listing.
+bool TreeWalk::nextEntry(std::size_t index, Name& name) {
+  Level& level = mLevels[index];
+  if (!level.read) {
+    return listNext(index, name);
+  }
+  if (level.nextUnread == level.unread.size()) {
+    return false;
+  }
+  name = std::move(level.unread[level.nextUnread++]);
+  return true;
+}
+
+bool TreeWalk::listNext(std::size_t index, Name& name) {
+  Level& level = mLevels[index];
   while (level.directory && !level.ended) {
     name.clear();
     if (const Failure failure = mPrimitives.next(*level.directory, name)) {
-      traceListingFailure(failure, [this] { return pathOfLevel(mLevels.size() - 1); });
+      traceListingFailure(failure, [this, index] { return pathOfLevel(index); });
       level.ended = true;
       return false;
     }
@@ -279,9 +291,23 @@ bool TreeWalk::reopenParent() {
 // the farthest gives its stream up.
 void TreeWalk::makeRoomForOneMore() {
   if (!mLevels.empty() && mLevels.size() - mFirstOpen >= mOpenLevels) {
-    mLevels[mFirstOpen].directory.reset();
-    ++mFirstOpen;
+    closeFarthestOpenLevel();
   }
+}
+
+// The rest of the farthest open level's listing is read into it, then its
+// stream closed.
+void TreeWalk::closeFarthestOpenLevel() {
+  Level& level = mLevels[mFirstOpen];
+  if (!level.read) {
+    Name name;
+    while (listNext(mFirstOpen, name)) {
+      level.unread.push_back(std::move(name));
+    }
+    level.read = true;
+  }
+  level.directory.reset();
+  ++mFirstOpen;
 }
 
 // The process ran out of descriptors: the farthest open level gives its
@@ -291,8 +317,7 @@ bool TreeWalk::closeFarthestLevel() {
   if (mLevels.size() - mFirstOpen <= kFewestOpenLevels - 1) {
     return false;
   }
-  mLevels[mFirstOpen].directory.reset();
-  ++mFirstOpen;
+  closeFarthestOpenLevel();
   mOpenLevels = std::max(kFewestOpenLevels, mLevels.size() - mFirstOpen + 1);
   return true;
 }

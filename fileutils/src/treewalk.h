@@ -27,6 +27,11 @@ namespace zel::dvcprx::vosk_morvek::walk {
 //   time, since it is re-opened by identity. With no descriptor left, the
 //   walk closes farther levels and keeps that many fewer, down to two: the
 //   level it empties and its parent, which it needs to go back up.
+// - A level's stream is closed only after the rest of its listing has been
+//   read into the level: a re-opened level is never listed again, so each
+//   directory is listed once however many deep subdirectories it holds, and
+//   the names kept are at most the tree's. An entry made in a level after
+//   that is not removed, and the level's own removal fails and is traced.
 // - A level whose stream was closed is re-opened from its child (the child's
 //   "..", or by the identity recorded on the way down) and must show that
 //   identity and be a directory: then it is the directory gone down through,
@@ -71,6 +76,10 @@ class TreeWalk : private boost::noncopyable {
     OpenPtr directory;
     std::set<Name> left;
     bool ended = false;  // its listing failed: the rest of it is not visited
+    // The rest of its listing, read before its stream was closed.
+    bool read = false;
+    std::vector<Name> unread;
+    std::size_t nextUnread = 0;
   };
 
   // What became of one entry: gone, left (traced), or a directory to enter.
@@ -80,7 +89,8 @@ class TreeWalk : private boost::noncopyable {
   };
 
   bool step();
-  bool nextEntry(Level& level, Name& name);
+  bool nextEntry(std::size_t index, Name& name);
+  bool listNext(std::size_t index, Name& name);
   Outcome handleEntry(IOpen& parent, const Name& name);
   Outcome removeFile(IOpen& parent, const Name& name, Entry& entry);
   Outcome openDirectoryEntry(IOpen& parent, const Name& name, Entry& entry);
@@ -89,6 +99,7 @@ class TreeWalk : private boost::noncopyable {
   bool leaveLevel();
   bool reopenParent();
   void makeRoomForOneMore();
+  void closeFarthestOpenLevel();
   bool closeFarthestLevel();
   template <typename Call>
   auto withRoom(const Call& call);

@@ -107,6 +107,7 @@ class FakeFileSystem : public walk::IWalkPrimitives {
   const std::shared_ptr<Node>& top() const { return mTop; }
   bool topRemoved() const { return mTopRemoved; }
   std::size_t peakOpenDirectories() const { return mPeakDirectories; }
+  std::size_t namesListed() const { return mListed; }
   std::vector<std::string>& misuses() { return mMisuses; }
   void limitHandles(std::size_t handles) { mHandleLimit = handles; }
   std::function<void(Node& directory)> beforeReopen;
@@ -194,6 +195,7 @@ class FakeFileSystem : public walk::IWalkPrimitives {
       const Name& listed = open.listing()[open.place()++];
       if (open.node()->children.count(listed) != 0) {
         name = listed;
+        ++mListed;
         return {};
       }
     }
@@ -270,6 +272,7 @@ class FakeFileSystem : public walk::IWalkPrimitives {
   std::size_t mHandleLimit = static_cast<std::size_t>(-1);
   std::size_t mOpenDirectories = 0;
   std::size_t mPeakDirectories = 0;
+  std::size_t mListed = 0;
   std::vector<std::string> mMisuses;
 };
 
@@ -325,6 +328,14 @@ std::shared_ptr<Node> addChain(FakeFileSystem& system, std::shared_ptr<Node> top
     system.add(top, "read-only")->readOnly = true;
   }
   return top;
+}
+
+std::size_t entriesBelow(const Node& directory) {
+  std::size_t count = 0;
+  for (const auto& child : directory.children) {
+    count += 1 + entriesBelow(*child.second);
+  }
+  return count;
 }
 
 class TreeWalkTest : public StandInTest {
@@ -504,6 +515,28 @@ TEST_F(TreeWalkTest, ABranchingTreeGoesWholeWithinTheLevelsAndHandlesItMayHold) 
     EXPECT_LE(system.peakOpenDirectories(), c.budget);
     EXPECT_TRUE(level2Traces().empty()) << level2Traces().front();
   }
+}
+
+// A wide directory of entries that cannot go and of subdirectories deeper
+// than the levels kept open is closed and re-opened once for each of those:
+// it is listed once all the same, not once a subdirectory, so the walk's
+// cost stays linear in the width.
+TEST_F(TreeWalkTest, AWideDirectoryOfEntriesLeftAndDeepSubdirectoriesIsListedOnce) {
+  constexpr std::size_t kWidth = 30;
+  zel::dvcprx::vosk_morvek::setOpenLevelsForTesting(2);
+  const auto wide = mSystem.add(mSystem.top(), "wide", Kind::Directory);
+  for (std::size_t index = 0; index < kWidth; ++index) {
+    mSystem.add(wide, "stuck" + std::to_string(index))->refusesDeletion = true;
+    addChain(mSystem, mSystem.add(wide, "sub" + std::to_string(index), Kind::Directory), 4);
+  }
+  const std::size_t entries = entriesBelow(*mSystem.top());
+
+  mSystem.removeAll();
+
+  EXPECT_EQ(wide->children.size(), kWidth);
+  EXPECT_EQ(mSystem.namesListed(), entries);
+  // Each entry left, the wide directory and the top.
+  EXPECT_EQ(level2Traces().size(), kWidth + 2);
 }
 
 }  // namespace
