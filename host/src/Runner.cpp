@@ -200,12 +200,15 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
     ++(outcome.passed ? tally.stepsPassed : tally.stepsFailed);
     tally.expectationsPassed += outcome.expectationsPassed;
     tally.expectationsFailed += outcome.expectationsFailed;
-    if (recording == nullptr || !step.source.IsMap()) {
+    if (recording == nullptr) {
       return;
     }
     // The recording checks every engine call right after the step that made
     // it, so the scenario's own checks of the shared log give way to those.
-    if (step.kind != "expect-sink-calls" || step.source["expect-sink-calls"].IsMap()) {
+    // The runner's own start-up is not written back, its engine calls are (a
+    // connector of a team's own may make them).
+    const bool written = step.source.IsMap();
+    if (written && (step.kind != "expect-sink-calls" || step.source["expect-sink-calls"].IsMap())) {
       recording->push_back(outcome.recorded.IsMap() ? outcome.recorded : step.source);
     }
     if (!crossings.engine.empty()) {
@@ -218,7 +221,7 @@ ScenarioRun runScenario(const Scenario& scenario, const RunOptions& options, Tim
     run(step, options.record ? &setup : nullptr);
   }
   if (scenario.autoLifeCycle) {
-    run(lifeCycleStep("startup"), nullptr);
+    run(lifeCycleStep("startup"), options.record ? &steps : nullptr);
   }
   for (const auto& step : scenario.steps) {
     run(step, options.record ? &steps : nullptr);

@@ -135,8 +135,7 @@ void writeOutputs(const Outputs& outputs, const std::vector<vm::host::ScenarioRu
   if (!outputs.report.empty()) {
     vm::host::writeOutputFile(outputs.report, vm::host::reportJson(reports, info).dump(2) + "\n");
   }
-  // A scenario run in a process of its own writes its recording there.
-  if (!outputs.record.empty() && runs.front().recording.IsDefined()) {
+  if (!outputs.record.empty()) {
     vm::host::writeOutputFile(outputs.record, vm::host::recordingText(runs.front().recording));
   }
 }
@@ -287,7 +286,12 @@ int runScenarios(const std::vector<vm::host::Scenario>& scenarios, const Command
   // whose reader has gone) is told, with the summary, on standard error.
   std::string fault;
   try {
-    writeOutputs(line.outputs, runs, info);
+    // A scenario run in a process of its own has written its recording there.
+    auto outputs = line.outputs;
+    if (line.isolating()) {
+      outputs.record.clear();
+    }
+    writeOutputs(outputs, runs, info);
   } catch (const vm::host::OutputError& error) {
     fault = error.what();
   }
