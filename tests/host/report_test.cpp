@@ -285,6 +285,11 @@ TEST(ReportFilesTest, TheScenarioRunsWroteReportsCiServersRead) {
   ASSERT_NE(branchCase, std::string::npos) << race;
   const auto element = race.substr(branchCase, race.find('>', branchCase) - branchCase);
   EXPECT_NE(element.find(" line=\"18\""), std::string::npos) << element;
+  // A connector that crashed ended its scenario with an error case.
+  const auto crash = read(std::filesystem::path(folder) / "connector-crash.xml");
+  EXPECT_NE(crash.find("failures=\"0\" errors=\"1\""), std::string::npos) << crash;
+  EXPECT_NE(crash.find("<error message=\"the scenario&apos;s process "), std::string::npos)
+      << crash;
 }
 
 TEST(SuggestionsTest, NameTheNearestKnownNameOnly) {

@@ -2,7 +2,8 @@
 #       -DCONFIG=<build type> -P check_archive.cmake
 # Writes the package archive as `make package` does, into OUT (emptied
 # first), lists it and checks that it holds exactly the files CONTENTS lists
-# for the four components, under the archive's one top folder.
+# for the four components, under the archive's one top folder. Then unpacks
+# it into OUT/unpacked, an empty folder, as a connector team does.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable CPACK BUILD_DIR OUT CONTENTS CONFIG)
   if(NOT ${variable})
@@ -51,3 +52,9 @@ if(differences)
   message(FATAL_ERROR "${archive_name} differs from ${CONTENTS}:\n${differences}")
 endif()
 message(STATUS "${archive_name}: the files of runtime, devel, bench and debug")
+file(MAKE_DIRECTORY ${OUT}/unpacked)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archives}
+  WORKING_DIRECTORY ${OUT}/unpacked RESULT_VARIABLE unpacked)
+if(NOT unpacked EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${archives}")
+endif()
