@@ -22,9 +22,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DeepTree.h"
 #include "ReliabilityTest.h"
@@ -109,6 +111,44 @@ TEST_F(MarkerDirectoryTest, AMarkerThatIsALinkIsRemovedAsALinkAndTheNextStartRea
   sysconfig::setUpgradingAllowed(false);
   mModule->registerModule();
   EXPECT_TRUE(sysconfig::upgradingAllowed());
+}
+
+// Files of the marker that are further names of files outside it: the change
+// to automatic removes the names and leaves every outside file's mode.
+TEST_F(MarkerDirectoryTest, HardLinksInTheMarkerGoAndTheFilesOutsideKeepTheirModes) {
+  const fs::path outside = mScratch.path() / "outside";
+  makeDirectory(outside);
+  const fs::path marker = markerPathIn(mScratch.path());
+  makeDirectory(marker);
+  makeDirectory(marker / "sub");
+  const unsigned modes[] = {0644, 0755, 0444};
+  std::vector<unsigned> modesBefore;
+  for (const unsigned mode : modes) {
+    const fs::path file = outside / ("mode-" + std::to_string(mode));
+    writeFile(file, mode);
+    boost::system::error_code error;
+    fs::create_hard_link(file, marker / file.filename(), error);
+    if (!error) {
+      fs::create_hard_link(file, marker / "sub" / file.filename(), error);
+    }
+    if (error) {
+      GTEST_SKIP() << "this system makes no hard links here: " << error.message();
+    }
+    modesBefore.push_back(permissionsOf(file));
+  }
+  dml::dus::control::clearRecords();
+
+  changeToAutomatic();
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(marker)));
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    const fs::path file = outside / ("mode-" + std::to_string(modes[i]));
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(permissionsOf(file), modesBefore[i]) << file;
+  }
+  for (const auto& trace : recordsOf(RecordKind::Trace)) {
+    EXPECT_NE(trace.level, 2) << trace.function << ": " << trace.message;
+  }
 }
 
 #if !defined(_WIN32)

@@ -787,6 +787,11 @@ TEST_F(BoundedWalkTest, RemoveDirGoesThroughADeepTreeWithOnlyTheDescriptorsItNee
   constexpr std::size_t kDepth = 200;
   // The top's parent, the level being emptied and the level below it.
   const rlim_t fewest[] = {3, 5, 12};
+  // UBSan's type check of a virtual call opens a pipe the first time it
+  // meets a type: a small removal first, while descriptors are plenty.
+  makeDirectory(mScratch.path() / "warm-up");
+  makeReadOnlyChain(mScratch.path() / "warm-up", 2);
+  fileutils::removeDir(mScratch.path() / "warm-up");
   for (const rlim_t left : fewest) {
     SCOPED_TRACE(std::to_string(left) + " descriptors left");
     const fs::path tree = mScratch.path() / "marker";
