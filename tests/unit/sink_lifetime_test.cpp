@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -710,6 +712,45 @@ TEST_F(SinkLifetimeTest, ADisconnectionWaitsForACallInAnObjectRetiredFromInsideA
   expectNoDeliveryErrors();
 }
 
+// The undoing of a registration that fails once the connector has the access
+// waits, as a disconnection does, for a call still running in an object
+// retired from inside a sink call, and only then unregisters the persistence
+// client. The connector sets that up from its setRemAccess, then refuses.
+TEST_F(SinkLifetimeTest, AFailedRegistrationWaitsForACallInAnObjectRetiredFromInsideASinkCall) {
+  const Watchdog watchdog("a failed registration beside a call in a retired object");
+  mModule->disconnectModule();
+  connector::reset();
+  auto old = std::make_shared<ScriptedDynamicSink>();
+  auto dfdSink = std::make_shared<ScriptedDFDSink>();
+  std::optional<Background> delivery;
+  std::function<void()> retireAHeldObjectAndRefuse = [&] {
+    setDynamicSink(old);
+    setDfdSink(dfdSink);
+    mModule->sendAllDFDSettings();
+    old->holdAt(1);
+    delivery.emplace([&] { change(ATTR_COLOR_CAST_CORRECTION_BLACK, 4); });
+    old->waitUntilHeld();
+    dfdSink->at(dfdSink->log().size() + 1,
+                [&] { setDynamicSink(std::make_shared<ScriptedDynamicSink>()); });
+    changeItem("dfd_timeout_s3", 8);
+    throw std::runtime_error("connector refused");
+  };
+  connector::setOnSetRemAccess(
+      [](void* context) { (*static_cast<std::function<void()>*>(context))(); },
+      &retireAHeldObjectAndRefuse);
+
+  WatchedSetter registration([&] { EXPECT_THROW(mModule->registerModule(), std::runtime_error); });
+  EXPECT_TRUE(registration.waits());
+  EXPECT_EQ(persist::registeredClients(), std::vector<std::string>{"RemLin"});
+  old->release();
+  registration.join();
+  delivery->join("the held delivery");
+
+  EXPECT_TRUE(persist::registeredClients().empty());
+  EXPECT_EQ(old->log().size(), 1U);
+  expectNoDeliveryErrors();
+}
+
 // Holds a call of the dynamic-settings sink on the notification thread, runs
 // setter on a thread of its own and tells whether it waited for that call.
 bool setterWaitsForAHeldDelivery(SinkLifetimeTest& test, ScriptedDynamicSink& sink,
@@ -942,6 +983,35 @@ TEST_F(SinkLifetimeTest, ADetachFailingAsARetiredDfdObjectGoesIsTracedAndLeftHar
   changeItem("dfd_c1_min_set_gap", 9);
   EXPECT_EQ(old->log().size(), 5U);
   EXPECT_EQ(next->log().calls().back(), connector::dfdSetting(31, 9));
+  expectNoDeliveryErrors();
+}
+
+// The same replacement with the engine information's disconnect failing as
+// the old object goes: the failure is traced after the detaches, the thread
+// goes on, and the connection still ends with the object.
+TEST_F(SinkLifetimeTest, ADisconnectFailingAsARetiredDfdObjectGoesIsTracedAndLeftHarmless) {
+  auto old = std::make_shared<ScriptedDFDSink>();
+  auto next = std::make_shared<ScriptedDFDSink>();
+  setDfdSink(old);
+  mModule->sendAllDFDSettings();
+  old->at(5, [&] {
+    setDfdSink(next);
+    eictl::failNextDisconnect();
+  });
+  dus::clearRecords();
+
+  changeItem("dfd_in_velocity", 250);
+
+  std::vector<std::string> expected = kDestructorTraces;
+  expected.emplace_back(
+      "Engine information not disconnected: engine information fault injected at disconnect()");
+  EXPECT_EQ(destructorTraces(), expected);
+  EXPECT_EQ(recordsOf(dus::RecordKind::Trace, "::RemDFDSettings::~RemDFDSettings").back().level, 2);
+  EXPECT_EQ(eictl::connectedCount(), 1U);
+  mModule->sendAllDFDSettings();
+  changeItem("dfd_timeout_s3", 8);
+  EXPECT_EQ(old->log().size(), 5U);
+  EXPECT_EQ(next->log().calls().back(), connector::dfdSetting(35, 8));
   expectNoDeliveryErrors();
 }
 

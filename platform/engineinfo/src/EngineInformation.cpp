@@ -227,8 +227,10 @@ Registry& registry() {
 // disconnect are what a destructor calls; they are neither counted nor faulted.
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFailAt{0};
-// A detach armed to fail (failNextDetach), apart from the counted calls.
+// A detach or a disconnect armed to fail (failNextDetach, failNextDisconnect),
+// apart from the counted calls.
 std::atomic<bool> gFailNextDetach{false};
+std::atomic<bool> gFailNextDisconnect{false};
 
 // The log of those calls, kept only while logging is on. A call costs the
 // count and one load unless logging is on or a fault is armed.
@@ -360,6 +362,9 @@ void EngineInformation::disconnect() {
   if (!mConnected) {
     return;
   }
+  if (gFailNextDisconnect.exchange(false)) {
+    throw EngineInformationError("engine information fault injected at disconnect()");
+  }
   mConnected = false;
   mItems.clear();
   registry().disconnect(true);
@@ -371,6 +376,7 @@ void reset() {
   registry().reset();
   gFailAt.store(0);
   gFailNextDetach.store(false);
+  gFailNextDisconnect.store(false);
   gCalls.store(0);
   updateWatching();
 }
@@ -406,6 +412,8 @@ std::size_t disconnectCount() { return registry().disconnectCount(); }
 std::uint64_t callCount() { return gCalls.load(); }
 
 void failNextDetach() { gFailNextDetach.store(true); }
+
+void failNextDisconnect() { gFailNextDisconnect.store(true); }
 
 void failAtCall(std::uint64_t k) {
   gFailAt.store(k == 0 ? 0 : gCalls.load() + k);

@@ -46,12 +46,16 @@ std::size_t disconnectCount();
 // getValueType and getSetValueMethod) have been made since the last reset.
 std::uint64_t callCount();
 // Makes the k-th of those operations from now (1 = the next) raise
-// EngineInformationError; 0 turns it off. disconnect never fails; detach
-// only as failNextDetach arms it.
+// EngineInformationError; 0 turns it off. detach and disconnect fail only
+// as failNextDetach and failNextDisconnect arm them.
 void failAtCall(std::uint64_t k);
 // Makes the next detach, on any thread, raise EngineInformationError and
 // leave its observer attached, as a platform whose detach fails would.
 void failNextDetach();
+// Makes the next disconnect of a connected connection, on any thread, raise
+// EngineInformationError and leave the connection as it was; destroying it
+// still ends it.
+void failNextDisconnect();
 
 // Those operations as "getValue(dfd_in_velocity)", "getAllEngineInformationItems()", ..., in
 // order, made while logging is on (off by default); takeCallLog returns them and empties the log.
